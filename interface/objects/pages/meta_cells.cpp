@@ -37,6 +37,7 @@ constexpr const char* LIST_ITEM = "ListItem";
 constexpr const char* BINDING = "orvandel-cell-binding";
 constexpr const char* CHOICES = "orvandel-cell-choices";
 constexpr const char* SHOWING = "orvandel-cell-showing";
+constexpr const char* OFFER = "orvandel-cell-offer";
 
 struct Binding {
   std::vector<sigc::connection> connections;
@@ -421,6 +422,9 @@ struct Offer {
   bool lost = false;
 };
 
+// The offer of an entry cell with completions; null for other entries.
+Offer* offer_of(Gtk::Entry& entry) { return static_cast<Offer*>(entry.get_data(OFFER)); }
+
 // Completes what was typed at the end of `entry` to the shortest choice that begins with it, in
 // any case, the completed part selected so that the next key replaces it; a choice typed in full
 // takes the choice's own spelling ("int" becomes "INT").
@@ -511,7 +515,9 @@ Glib::RefPtr<Gtk::ListItemFactory> entry_cell(std::function<std::string(MetaCell
             entry->set_icon_tooltip_text(_(MetaCells::ICON_TOOLTIP), Gtk::Entry::IconPosition::SECONDARY);
         }
         if (completions) {
+          // Kept by the handlers below, which live as long as the entry.
           auto offer = std::make_shared<Offer>();
+          entry->set_data(OFFER, offer.get());
           // Completed once the key is in: the text field is still inserting it.
           auto* text = Glib::wrap(GTK_TEXT(gtk_editable_get_delegate(GTK_EDITABLE(entry->gobj()))));
           text->signal_insert_text().connect(
@@ -535,7 +541,9 @@ Glib::RefPtr<Gtk::ListItemFactory> entry_cell(std::function<std::string(MetaCell
         entry.set_data(SHOWING, nullptr);
         // A value set elsewhere while the user is in the cell (a type the name presets) is offered
         // selected, as a completion is: what is typed next replaces it instead of going before it.
-        if (holds_keyboard(entry)) entry.select_region(0, -1);
+        if (!holds_keyboard(entry)) return;
+        entry.select_region(0, -1);
+        if (auto* offer = offer_of(entry)) *offer = Offer{value, 0, false};
       },
       [set, changed, on_icon](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
         auto& entry = static_cast<Gtk::Entry&>(widget);

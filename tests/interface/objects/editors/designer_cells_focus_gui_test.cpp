@@ -147,30 +147,49 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
   EXPECT_FALSE(Shot::save_png(m_workspace->window(), "designer_type_completion").empty());
 }
 
-// The completed part stays the part the next key replaces when another program takes the display's
-// primary selection meanwhile (a clipboard manager does), which takes the entry's selection away;
-// after a Left of the user's the next key goes where the user put the cursor.
-TEST_F(DesignerCells, TheNextKeyReplacesACompletionWhoseSelectionAnotherProgramTook) {
+// What the Type cell offers selected (a completion's part, the type the name presets) stays what the
+// next key replaces when another program takes the display's primary selection meanwhile (a
+// clipboard manager does), which takes the entry's selection away; after a Left of the user's the
+// next key goes where the user put the cursor.
+TEST_F(DesignerCells, TheNextKeyReplacesWhatATypeCellOfferedWhenAnotherProgramTookItsSelection) {
   auto& view = open<TableView>("TableView", "New table", "");
   auto& columns = columns_of(view);
   struct Case {
+    // Typed into the name cell, whose type the Type cell then offers; none: the Type cell offers the
+    // completion of `first`.
+    const char* name;
+    const char* first;
     bool taken;
     const char* keys;
     const char* type;
   };
-  const Case cases[] = {{true, "tet", "DATETIME"}, {false, "x", "DAxTE"}};
+  const Case cases[] = {
+      {"", "da", true, "tet", "DATETIME"}, {"", "da", false, "x", "DAxTE"}, {"id", "", true, "bigi", "BIGINT"}};
   for (guint i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    SCOPED_TRACE(c.taken ? "taken" : "Left");
+    SCOPED_TRACE(std::string(c.name) + c.first + (c.taken ? " taken" : " Left"));
     activate("table.row_append");
     auto cells = cells_at(columns, i);
+    if (*c.name) {
+      ASSERT_TRUE(keyboard_in(*cells[0]));
+      ASSERT_TRUE(tests::type_text(c.name));
+    }
     ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[1]->gobj())));
     ASSERT_TRUE(keyboard_in(*cells[1]));
     auto* entry = dynamic_cast<Gtk::Entry*>(cells[1]->get_editor());
     ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(tests::type_text("da"));
-    // Offered: its part selected, unless a late notice of the display has already taken that away.
-    ASSERT_TRUE(tests::iterate_until([&] { return entry->get_text() == "DATE"; })) << entry->get_text();
+    auto column = std::static_pointer_cast<MetaColumn>(columns.get_rows().at(i));
+    // Offered: selected, unless a late notice of the display has already taken the selection away.
+    std::string offered;
+    if (*c.name) {
+      ASSERT_TRUE(tests::iterate_until(
+          [&] { return !column->get_raw_type().empty() && entry->get_text().raw() == column->get_raw_type(); }));
+      offered = entry->get_text();
+    } else {
+      ASSERT_TRUE(tests::type_text(c.first));
+      offered = "DATE";
+      ASSERT_TRUE(tests::iterate_until([&] { return entry->get_text().raw() == offered; })) << entry->get_text();
+    }
     int start = 0, end = 0;
     std::optional<tests::ForeignPrimarySelection> other;
     if (c.taken) {
@@ -182,11 +201,10 @@ TEST_F(DesignerCells, TheNextKeyReplacesACompletionWhoseSelectionAnotherProgramT
       ASSERT_TRUE(tests::press_keys("Left"));
       ASSERT_TRUE(tests::iterate_until([&] { return !entry->get_selection_bounds(start, end); }));
     }
-    EXPECT_EQ(entry->get_text(), "DATE");
+    EXPECT_EQ(entry->get_text().raw(), offered);
     ASSERT_TRUE(tests::type_text(c.keys));
     ASSERT_TRUE(tests::press_keys("Tab"));
     ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
-    auto column = std::static_pointer_cast<MetaColumn>(columns.get_rows().at(i));
     tests::iterate_until([&] { return column->get_raw_type() == c.type; });
     EXPECT_EQ(column->get_raw_type(), c.type);
   }
