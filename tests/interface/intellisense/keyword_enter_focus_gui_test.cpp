@@ -120,8 +120,11 @@ protected:
   // Types into an empty editor and waits until every key has arrived: on a busy machine the popup
   // shows for the first letters while the last are still on their way.
   bool type_all(const std::string& keys) {
-    return type(keys) &&
-           iterate_until([&] { return g_utf8_strlen(text().c_str(), -1) == static_cast<glong>(keys.size()); });
+    if (type(keys) &&
+        iterate_until([&] { return g_utf8_strlen(text().c_str(), -1) == static_cast<glong>(keys.size()); }))
+      return true;
+    ADD_FAILURE() << "typed \"" << keys << "\", the editor holds \"" << text() << "\"";
+    return false;
   }
   static bool key(const std::string& name) { return tests::press_keys(name); }
 
