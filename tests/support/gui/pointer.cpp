@@ -121,6 +121,20 @@ public:
       g_object_unref(controllers);
       if (above == m_native) break;
     }
+    // A press the window does not see may have gone to another of the program's windows.
+    GListModel* windows = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+      auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+      if (window != m_native) {
+        auto* elsewhere = gtk_event_controller_legacy_new();
+        gtk_event_controller_set_propagation_phase(elsewhere, GTK_PHASE_CAPTURE);
+        g_signal_connect(elsewhere, "event", G_CALLBACK(on_event_elsewhere), this);
+        gtk_widget_add_controller(window, elsewhere);
+        m_elsewhere.emplace_back(window, GTK_EVENT_CONTROLLER(g_object_ref(elsewhere)));
+      } else {
+        g_object_unref(window);
+      }
+    }
   }
   ~PressWitness() {
     // The press may have closed the window, which then let go of its controllers.
@@ -132,6 +146,12 @@ public:
       g_object_unref(gesture);
     }
     g_object_unref(m_native);
+    for (auto [window, elsewhere] : m_elsewhere) {
+      if (gtk_event_controller_get_widget(elsewhere) == window) gtk_widget_remove_controller(window, elsewhere);
+      g_signal_handlers_disconnect_by_data(elsewhere, this);
+      g_object_unref(elsewhere);
+      g_object_unref(window);
+    }
     press_trace = m_trace;
   }
   PressWitness(const PressWitness&) = delete;
@@ -144,10 +164,11 @@ public:
 
   void tell() const {
     if (!m_pressed)
-      g_printerr("pointer press on %s: its window saw no press (a grab may have taken it)\n",
-                 G_OBJECT_TYPE_NAME(m_widget));
+      g_printerr("pointer press on %s: its window saw no press (a grab may have taken it):%s\n",
+                 G_OBJECT_TYPE_NAME(m_widget), m_trace.c_str());
     else if (!m_inside)
-      g_printerr("pointer press on %s: GTK gave it to%s\n", G_OBJECT_TYPE_NAME(m_widget), m_taker.c_str());
+      g_printerr("pointer press on %s: GTK gave it to%s:%s\n", G_OBJECT_TYPE_NAME(m_widget), m_taker.c_str(),
+                 m_trace.c_str());
   }
   void note(const std::string& what) {
     const auto since =
@@ -219,8 +240,23 @@ private:
     return FALSE;
   }
 
+  static gboolean on_event_elsewhere(GtkEventController* controller, GdkEvent* event, PressWitness* self) {
+    const auto type = gdk_event_get_event_type(event);
+    if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE || type == GDK_GRAB_BROKEN) {
+      double x = 0, y = 0;
+      gdk_event_get_position(event, &x, &y);
+      self->note(std::string(type == GDK_BUTTON_PRESS     ? "press"
+                             : type == GDK_BUTTON_RELEASE ? "release"
+                                                          : "grab broken") +
+                 " in another window, " + G_OBJECT_TYPE_NAME(gtk_event_controller_get_widget(controller)) + ", at " +
+                 std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)));
+    }
+    return FALSE;
+  }
+
   GtkWidget* m_widget;
   GtkWidget* m_native;
+  std::vector<std::pair<GtkWidget*, GtkEventController*>> m_elsewhere;
   GtkEventController* m_controller;
   std::chrono::steady_clock::time_point m_start;
   std::vector<GObject*> m_gestures;
@@ -259,6 +295,62 @@ void apart_from_recent_presses(GtkWidget* widget, int x, int y, unsigned button)
   iterate_until([&] { return std::chrono::steady_clock::now() >= apart; }, span + std::chrono::milliseconds(50));
 }
 
+// The window of the last pointer motion GTK handled (none after the pointer left a window), while
+// it lives. GTK gives a press to what lay under that one, whichever window the press comes in.
+class LastMotion {
+public:
+  LastMotion()
+      : m_signal(g_signal_lookup("event", GDK_TYPE_SURFACE)),
+        m_hook(g_signal_add_emission_hook(m_signal, 0, on_event, this, nullptr)) {}
+  ~LastMotion() { g_signal_remove_emission_hook(m_signal, m_hook); }
+  LastMotion(const LastMotion&) = delete;
+  LastMotion& operator=(const LastMotion&) = delete;
+
+  GdkSurface* surface() const { return m_surface; }
+
+private:
+  static gboolean on_event(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    const auto type = gdk_event_get_event_type(static_cast<GdkEvent*>(g_value_peek_pointer(&values[1])));
+    auto& last = static_cast<LastMotion*>(data)->m_surface;
+    if (type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY) last = GDK_SURFACE(g_value_get_object(&values[0]));
+    else if (type == GDK_LEAVE_NOTIFY) last = nullptr;
+    return TRUE;
+  }
+
+  guint m_signal;
+  gulong m_hook;
+  GdkSurface* m_surface = nullptr;
+};
+
+// Takes every shown window of the program through the first phase of a frame, where GTK hands on
+// the pointer's events and the motions it makes up.
+void frames_flushed() {
+  std::vector<GdkFrameClock*> clocks;
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+    GdkSurface* surface = gtk_widget_get_mapped(window) ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
+    GdkFrameClock* clock = surface ? gdk_surface_get_frame_clock(surface) : nullptr;
+    if (clock && std::find(clocks.begin(), clocks.end(), clock) == clocks.end())
+      clocks.push_back(GDK_FRAME_CLOCK(g_object_ref(clock)));
+    g_object_unref(window);
+  }
+  // Connected after the windows' own handlers, so it runs once they have handed the events on.
+  std::size_t flushed = 0;
+  std::vector<gulong> handlers;
+  for (GdkFrameClock* clock : clocks) {
+    handlers.push_back(
+        g_signal_connect_swapped(clock, "flush-events", G_CALLBACK(+[](std::size_t* count) { ++*count; }), &flushed));
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+  }
+  iterate_until([&] { return flushed >= clocks.size(); }, std::chrono::seconds(2));
+  for (std::size_t i = 0; i < clocks.size(); ++i) {
+    g_signal_handler_disconnect(clocks[i], handlers[i]);
+    g_object_unref(clocks[i]);
+  }
+  take_display_events();
+}
+
 // One try of the press; false with `why` set when it was not sent, `retry` when the widget moved
 // meanwhile and another try may do.
 bool press_once(GtkWidget* widget, double x, double y, unsigned button, int count, std::string& why, bool& retry) {
@@ -287,6 +379,7 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   // only once this window is the one under the pointer.
   // A window just shown or grown gets its size on the display with a frame of its own: until then
   // what lies past its old size is another window's.
+  LastMotion last_motion;
   bool ours = false;
   Window under = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -324,6 +417,22 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   if (!screen_point(widget, x, y, now_x, now_y, why)) return retry = true, false;
   if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
   apart_from_recent_presses(widget, screen_x, screen_y, button);
+  // When a window lays itself out, GTK makes up a motion at the pointer's place, at the start of its
+  // next frame, for the window the pointer was last in; made up after the pointer went on into a
+  // window above it (a popover), it points GTK at what lies beneath, where a press that came at
+  // once went. A window that goes on laying itself out (an animation) makes up more. A hand's own
+  // motions go on in the window it comes to rest on: here the pointer moves a little within the
+  // widget, a few frames apart, until the last motion GTK handled is in its window.
+  for (int nudge = 0;; ++nudge) {
+    frames_flushed();
+    frames_flushed();
+    if (last_motion.surface() == surface) break;
+    if (nudge == 8) return why = "the last pointer motion GTK handled stays in another window", false;
+    const int aside = screen_x > 0 ? screen_x - 1 : screen_x + 1;
+    if (!xdotool({"mousemove", std::to_string(aside), std::to_string(screen_y)}) ||
+        !xdotool({"mousemove", std::to_string(screen_x), std::to_string(screen_y)}))
+      return why = "xdotool could not move the pointer", false;
+  }
   PressWitness witness(widget);
   // At the start of a frame GTK makes up a motion with the button state the X server has then.
   // Were the button let go on the display before GTK took the release, that motion without the
