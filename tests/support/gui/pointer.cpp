@@ -157,7 +157,6 @@ public:
   PressWitness(const PressWitness&) = delete;
   PressWitness& operator=(const PressWitness&) = delete;
 
-  bool pressed() const { return m_pressed; }
   // The presses the window saw, and the most a click gesture on the way counted together.
   int presses() const { return m_presses; }
   int most_counted() const { return m_most_counted; }
