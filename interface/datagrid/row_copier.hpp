@@ -53,8 +53,9 @@ public:
   static std::string as_dsv(const CopySource& source, const std::string& delimiter, DataAction action);
   // One statement per item, each followed by "\n": names quoted and values written by the builder's
   // script form (IBuildable::for_script, value_literal), whatever the session's NO_BACKSLASH_ESCAPES.
-  // UPDATE and DELETE find their row by the key fields; without any, by every field and LIMIT 1. A
-  // generated field is never written (INSERT, SET), only compared.
+  // UPDATE and DELETE find their row by the key fields; without any, or where an item's key holds
+  // a NULL, by every field and LIMIT 1. A generated field is never written (INSERT, SET), only
+  // compared.
   static std::string as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
                             const std::string& schema, const std::string& object,
                             vossa::contracts::database::SqlAction action);

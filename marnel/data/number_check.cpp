@@ -1,5 +1,6 @@
 #include "marnel/data/number_check.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -236,7 +237,11 @@ std::string stored_number_text(DataType type, std::string_view text, const Colum
   if (!s.number) return std::string(text);
   if (is_integer_kind(type)) {
     const auto value = whole_number(s);
-    if (is_year(type, column)) return std::to_string(year_of(s.negative, value, text.size()).value_or(0));
+    if (is_year(type, column)) {
+      // Four digits, as the server shows a year: the year 0 is 0000, which "0" is not.
+      const std::string year = std::to_string(year_of(s.negative, value, text.size()).value_or(0));
+      return std::string(4 - std::min<std::size_t>(year.size(), 4), '0') + year;
+    }
     if (!value) return std::string(text);
     return (s.negative && *value != 0 ? "-" : "") + std::to_string(*value);
   }

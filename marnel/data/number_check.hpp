@@ -22,10 +22,11 @@ enum class NumberCheck { NUMBER, NOT_A_NUMBER, OUT_OF_RANGE };
 // included) are NUMBER: nothing to check.
 NumberCheck check_number(DataType type, std::string_view text, const ColumnModel* column = nullptr);
 
-// The text of the value the server stores for a `text` that check_number takes: an integer's or a
-// YEAR's whole number ("1e3" is "1000", a YEAR "0" is "2000"), a DECIMAL's digits rounded to the
-// column's scale, a floating-point number's text without the blanks around it. Any other text, and
-// a text of another kind, comes back unchanged.
+// The text of the value the server stores for a `text` that check_number takes: an integer's whole
+// number ("1e3" is "1000"), a YEAR's in the four digits the server shows (a YEAR "0" is "2000",
+// "0000" is 0000), a DECIMAL's digits rounded to the column's scale, a floating-point number's
+// text without the blanks around it. Any other text, and a text of another kind, comes back
+// unchanged.
 std::string stored_number_text(DataType type, std::string_view text, const ColumnModel* column = nullptr);
 
 // What a FLOAT or DOUBLE column declared with `digits` and `scale` (FLOAT(M,D); a scale of 31 and

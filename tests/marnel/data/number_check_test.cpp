@@ -140,8 +140,8 @@ TEST(NumberCheck, StoredTextIsTheServersValue) {
     const char* text;
     const char* stored;
   } cases[] = {
-      {year, "0", "2000"},           {year, "00", "2000"},         {year, "0000", "0"},
-      {year, " 000", "0"},           {year, "0000 ", "2000"},      {year, "69", "2069"},
+      {year, "0", "2000"},           {year, "00", "2000"},         {year, "0000", "0000"},
+      {year, " 000", "0000"},        {year, "0000 ", "2000"},      {year, "69", "2069"},
       {year, "70", "1970"},          {year, "2e3", "2000"},        {year, "1999.5", "2000"},
       {integer, " 5", "5"},          {integer, "5 ", "5"},         {integer, "1e3", "1000"},
       {integer, "-1.5", "-2"},       {integer, "-0.4", "0"},       {dec_10_2, " 1.5", "1.50"},

@@ -552,9 +552,10 @@ TEST_F(UserdataSynchronizerServer, RowsReadBackOtherwiseAreFoundByTheirOwnCompos
   EXPECT_EQ(progress->error, 0u) << text;
   EXPECT_EQ(progress->warning, 1u) << text;
   const std::string query = query_told(text, "codes: 1 row this run wrote read back otherwise");
-  ASSERT_EQ(query, "SELECT * FROM `" + target() +
-                       "`.`codes` WHERE (`code`='a' AND CAST(CONVERT(`code` USING utf8mb4) AS BINARY)="
-                       "CAST(CONVERT('a' USING utf8mb4) AS BINARY) AND `n`=1)")
+  ASSERT_EQ(query,
+            "SELECT * FROM `" + target() +
+                "`.`codes` WHERE (`code`='a' AND CAST(CONCAT(`code`) AS BINARY)=CAST(CONCAT(LEFT(`code`, 0), 'a') AS "
+                "BINARY) AND `n`=1)")
       << text;
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v) FROM (" + query + ") found"), "a1theirs\n");
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v ORDER BY v, BINARY code) FROM codes"),
