@@ -1,6 +1,7 @@
 #include "vossa/transform/table_read.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -42,7 +43,7 @@ std::string entry_name(const std::string& entry) {
 }
 
 // The table's unique keys of NOT NULL columns, each by its columns' names in key order: a unique key
-// allows many NULLs, and a prefix key is no key of the whole value.
+// allows many NULLs. A key on a prefix of a text is one too: no two rows share the prefix.
 std::vector<std::vector<std::string>> unique_keys(const MetaTable& table) {
   auto not_null = [&](const std::string& name) {
     auto column = column_of(table, name);
@@ -52,12 +53,8 @@ std::vector<std::vector<std::string>> unique_keys(const MetaTable& table) {
   for (const auto& index : table.get_indexes()) {
     if (g_ascii_strcasecmp(index->get_kind().c_str(), "UNIQUE") != 0) continue;
     std::vector<std::string> columns;
-    bool whole = true;
-    for (const auto& entry : index->get_columns()) {
-      columns.push_back(entry_name(entry));
-      whole = whole && entry.find('(') == std::string::npos;
-    }
-    if (whole && !columns.empty() && std::all_of(columns.begin(), columns.end(), not_null)) keys.push_back(columns);
+    for (const auto& entry : index->get_columns()) columns.push_back(entry_name(entry));
+    if (!columns.empty() && std::all_of(columns.begin(), columns.end(), not_null)) keys.push_back(columns);
   }
   for (const auto& constraint : table.get_constraints())
     if (auto unique = std::dynamic_pointer_cast<model::meta::MetaUnique>(constraint)) {
@@ -81,8 +78,10 @@ bool is_row_key(const MetaTable& table, const std::vector<std::string>& names) {
   return false;
 }
 
-// The prefix lengths of a primary key's columns, when `names` is that key.
-std::map<std::string, std::size_t> primary_prefixes(const MetaTable& table, const std::vector<std::string>& names) {
+// The prefix lengths (in characters) of the columns of the key `names`, the primary key or a unique
+// key, where it indexes a prefix of a text.
+std::map<std::string, std::size_t> key_prefixes(const MetaTable& table, const std::vector<std::string>& names) {
+  const std::set<std::string> wanted(names.begin(), names.end());
   std::map<std::string, std::size_t> prefixes;
   std::set<std::string> primary;
   for (const auto& column : table.get_columns())
@@ -90,7 +89,20 @@ std::map<std::string, std::size_t> primary_prefixes(const MetaTable& table, cons
       primary.insert(column->get_name());
       if (column->get_primary_length()) prefixes[column->get_name()] = column->get_primary_length();
     }
-  if (primary != std::set<std::string>(names.begin(), names.end())) prefixes.clear();
+  if (primary == wanted) return prefixes;
+  prefixes.clear();
+  for (const auto& index : table.get_indexes()) {
+    if (g_ascii_strcasecmp(index->get_kind().c_str(), "UNIQUE") != 0) continue;
+    std::set<std::string> columns;
+    for (const auto& entry : index->get_columns()) columns.insert(entry_name(entry));
+    if (columns != wanted) continue;
+    for (const auto& entry : index->get_columns()) {
+      const auto open = entry.find('(');
+      if (open != std::string::npos && g_ascii_isdigit(entry[open + 1]))
+        prefixes[entry_name(entry)] = std::strtoul(entry.c_str() + open + 1, nullptr, 10);
+    }
+    break;
+  }
   return prefixes;
 }
 
@@ -245,7 +257,7 @@ TableRead plan_table_read(const MetaTable& source, const MetaTable& target, cons
   }
   read.found_by_key = is_row_key(target, key_names);
   Planner planner(source, target, read, space_weight);
-  planner.prefixes = primary_prefixes(target, key_names);
+  planner.prefixes = key_prefixes(target, key_names);
   planner.plan(read.key_positions, read.found_by_key);
   return read;
 }

@@ -41,7 +41,7 @@ TEST_F(KeyPairingServer, KeysThatTheTargetsKeyHoldsEqualAreUpdated) {
     std::string written;
   };
   // 'Abc' for 'abc', 'é' for 'e', 'x ' for 'x': one key to the target's collation; a long text
-  // changed after the target's prefix of it.
+  // changed after the target's prefix of it, under a primary or a unique key.
   const std::string letters_source = "('Abc', 1), (_utf8mb4 X'C3A9', 2), ('x ', 3), ('same', 4)";
   const std::string letters_target = "('abc', 1), ('e', 2), ('x', 3), ('same', 4)";
   const std::string letters_written = "UPDATE\t416263\nUPDATE\t7820\nUPDATE\tC3A9\n";
@@ -54,6 +54,9 @@ TEST_F(KeyPairingServer, KeysThatTheTargetsKeyHoldsEqualAreUpdated) {
        "VARCHAR(10) COLLATE utf8mb4_general_ci PRIMARY KEY", letters_source, letters_target, letters_written},
       {"a prefix of a TEXT", "TEXT COLLATE utf8mb4_bin NOT NULL, PRIMARY KEY (name(4))",
        "TEXT COLLATE utf8mb4_general_ci NOT NULL, PRIMARY KEY (name(4))", "('abcdXYZ', 1), ('Qrst', 2), ('same', 4)",
+       "('abcdQQ', 1), ('qrstu', 2), ('same', 4)", "UPDATE\t51727374\nUPDATE\t6162636458595A\n"},
+      {"a unique prefix without a primary key", "TEXT COLLATE utf8mb4_bin NOT NULL, UNIQUE KEY (name(4))",
+       "TEXT COLLATE utf8mb4_general_ci NOT NULL, UNIQUE KEY (name(4))", "('abcdXYZ', 1), ('Qrst', 2), ('same', 4)",
        "('abcdQQ', 1), ('qrstu', 2), ('same', 4)", "UPDATE\t51727374\nUPDATE\t6162636458595A\n"},
   };
   for (const auto& c : cases) {
