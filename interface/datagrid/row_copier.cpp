@@ -6,6 +6,8 @@
 
 #include "marnel/data/value_binary.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/supports/database/sql_builder.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -228,6 +230,12 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
     for (std::size_t i = 0; i < source.fields.size() && i < item.values.size(); ++i) {
       const auto& value = item.values[i];
       std::string literal = !value ? std::string("NULL") : builder.value_literal(*value);
+      // At the top of a FLOAT(M,D)'s range the float's own shortest text may lie past M and D.
+      if (value && !value->get_is_null() && source.fields[i].type == DataType::FLOAT)
+        if (auto fitted =
+                vossa::supports::database::ExactRead::text(vossa::helpers::DatabaseHelper::literal_text(*value),
+                                                           {source.fields[i].digits, source.fields[i].scale}))
+          literal = std::move(*fitted);
       const bool is_key = std::find(keys.begin(), keys.end(), i) != keys.end();
       if (is_key) {
         key_names.push_back(source.fields[i].name);

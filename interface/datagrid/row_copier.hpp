@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct CopySource {
     bool key = false;
     // Computed by the server: compared, never written.
     bool generated = false;
+    // A FLOAT's declared digits and scale (its result column's size and scale), which its literal
+    // keeps within.
+    std::int64_t digits = 0;
+    int scale = 31;
   };
   struct Item {
     std::string name;                                     // the origin column of a transposed row

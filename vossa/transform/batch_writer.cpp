@@ -9,6 +9,8 @@
 
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
@@ -124,7 +126,23 @@ struct BatchWriter::Run {
 };
 
 BatchWriter::BatchWriter(const contracts::database::IBuildable& builder, const TableWrite& table)
-    : m_builder(builder), m_table(table) {}
+    : m_builder(builder), m_table(table) {
+  // A FLOAT(M,D) is written by its M and D: at the top of its range the float's own shortest text may
+  // lie past them (FLOAT(10,2) holds 99999999.99 as 100000000).
+  for (const auto& column : m_table.read->get_columns()) {
+    auto& declared = m_floats.emplace_back();
+    auto named = m_table.rounded.find(column->get_name());
+    if (named == m_table.rounded.end()) continue;
+    if (m_table.meta)
+      for (const auto& each : m_table.meta->get_columns())
+        if (each->get_name() == named->second) declared = supports::database::ExactRead::declared(*each);
+  }
+}
+
+std::optional<std::string> BatchWriter::float_text(std::size_t column, const std::optional<std::string>& value) const {
+  if (column >= m_floats.size() || !m_floats[column] || !value) return std::nullopt;
+  return supports::database::ExactRead::text(*value, *m_floats[column]);
+}
 
 void BatchWriter::batches(DifferenceFile& file, int version, const std::function<bool(const Entries&)>& each) {
   Entries batch;
@@ -178,10 +196,14 @@ std::string BatchWriter::values_of(const RowTexts& row) const {
   std::string values = "(";
   for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
     // A FLOAT read as the DOUBLE that holds it is written as the FLOAT it is.
+    values += i ? ", " : "";
+    if (auto fitted = float_text(i, row[i])) {
+      values += *fitted;
+      continue;
+    }
     auto type = columns[i]->get_data_type();
     if (m_table.rounded.count(columns[i]->get_name())) type = model::data::DataType::FLOAT;
-    values += (i ? ", " : "") +
-              RowCopy::literal(m_builder, type, row[i] ? std::optional<std::string_view>(*row[i]) : std::nullopt);
+    values += RowCopy::literal(m_builder, type, row[i] ? std::optional<std::string_view>(*row[i]) : std::nullopt);
   }
   return values + ")";
 }
@@ -451,6 +473,7 @@ void BatchWriter::append_line(std::string& lines, const RowTexts& row) const {
   for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
     if (i > 0) lines += '\t';
     if (!row[i]) lines += supports::data::extractors::load_lines::NULL_FIELD;
+    else if (auto fitted = float_text(i, row[i])) supports::data::extractors::load_lines::append_field(lines, *fitted);
     else if (in_hex(columns[i]->get_data_type())) supports::database::builder_text::append_hex(lines, *row[i]);
     else supports::data::extractors::load_lines::append_field(lines, *row[i]);
   }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glibmm/refptr.h>
 
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/difference_file.hpp"
 
 namespace orvandel::model::data {
@@ -116,6 +118,10 @@ private:
 
   const contracts::database::IBuildable& m_builder;
   const TableWrite& m_table;
+  // Per column read, what a FLOAT read exactly declares; nothing for any other column.
+  std::vector<std::optional<supports::database::ExactRead::Declared>> m_floats;
+  // The text a FLOAT column takes of an exact value; nullopt for another column.
+  std::optional<std::string> float_text(std::size_t column, const std::optional<std::string>& value) const;
 };
 
 }  // namespace orvandel::vossa::transform

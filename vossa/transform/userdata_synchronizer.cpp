@@ -133,7 +133,7 @@ void add_unique_keys(contracts::database::IConnection& connection, model::meta::
   auto rows = connection.execute_as_model(
       "SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, SUB_PART FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" +
       connection.escape_string(schema.get_name()) +
-      "' AND NON_UNIQUE = 0 AND INDEX_NAME <> 'PRIMARY' ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX");
+      "' AND NON_UNIQUE = 0 ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX");
   std::shared_ptr<model::meta::MetaIndex> index;
   for (guint row = 0; row < rows->get_n_rows(); ++row) {
     const std::string table(rows->get_text_at(0, row).value_or(""));
@@ -141,6 +141,13 @@ void add_unique_keys(contracts::database::IConnection& connection, model::meta::
     auto found = std::find_if(schema.get_tables().begin(), schema.get_tables().end(),
                               [&](const auto& each) { return each->get_name() == table; });
     if (found == schema.get_tables().end()) continue;
+    // A primary key on a prefix of a text pairs rows by that prefix.
+    if (name == "PRIMARY") {
+      for (const auto& column : (*found)->get_columns())
+        if (column->get_name() == rows->get_text_at(2, row).value_or("") && rows->get_text_at(3, row))
+          column->set_primary_length(std::stoull(std::string(*rows->get_text_at(3, row))));
+      continue;
+    }
     auto& indexes = (*found)->get_indexes();
     if (!index || index->get_entity() != table || index->get_name() != name) {
       if (std::any_of(indexes.begin(), indexes.end(), [&](const auto& each) { return each->get_name() == name; }))

@@ -1,5 +1,7 @@
 #include "interface/storages/Transform/script_page.hpp"
 
+#include <utility>
+
 #include <glib/gstdio.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -10,7 +12,6 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/helpers/user_folders.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
@@ -18,6 +19,7 @@
 #include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/isynchronize.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
+#include "vossa/transform/work_folder.hpp"
 
 namespace orvandel::interface::storages::transform {
 
@@ -31,10 +33,10 @@ struct Shown {
 // A data synchronisation's script, written to a file of its own as it is generated; shown whole when
 // short, else by its head (up to a line's end) and where the rest is.
 Shown data_script(vossa::transform::UserdataSynchronizer& engine, std::size_t shown_bytes) {
-  const std::string folder = helpers::UserFolders::cache();
+  const std::string folder = vossa::transform::WorkFolder::get();
   if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0700) != 0)
     return {vossa::transform::DeployScript::text(engine.generate()), {}};
-  const std::string path = Glib::build_filename(folder, "data-sync-" + std::to_string(g_get_real_time()) + ".sql");
+  const std::string path = vossa::transform::WorkFolder::script_path();
   auto written = vossa::transform::DeployScript::write(
       path, [&engine](const auto& each) { engine.generate_to(each); }, shown_bytes + 1);
   if (written.bytes <= shown_bytes) {
@@ -72,6 +74,8 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   });
 }
 
+ScriptPage::~ScriptPage() { vossa::transform::WorkFolder::remove_script(m_script_file); }
+
 void ScriptPage::initialize() { generate(); }
 
 void ScriptPage::generate() {
@@ -85,6 +89,8 @@ void ScriptPage::generate() {
   }
   m_generating = true;
   m_again = false;
+  // The script of earlier choices is not kept: each generation would leave another.
+  vossa::transform::WorkFolder::remove_script(std::exchange(m_script_file, {}));
   if (m_state == PageState::ORIGINAL) m_state = PageState::INITIALIZED;
   begin_busy(_("Generating the script..."));
   auto holds = m_transform.keep_connections();
@@ -98,6 +104,10 @@ void ScriptPage::generate() {
         end_busy();
         m_generating = false;
         if (m_again) {
+          try {
+            vossa::transform::WorkFolder::remove_script(result->get().file);
+          } catch (...) {
+          }
           generate();
           return;
         }

@@ -26,6 +26,8 @@ public:
   static constexpr std::size_t SHOWN_BYTES = 4 << 20;
 
   explicit ScriptPage(TransformAssistant& wizard);
+  // The file of a long script goes with the page.
+  ~ScriptPage() override;
 
   void initialize() override;
   // Asks the engine for the script off the main loop and shows it; an error box when it fails. A

@@ -157,8 +157,9 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     } else if (one_of(word, {"DECIMAL", "NUMERIC", "DEC", "FIXED"})) {
       if (length > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
     } else if (one_of(word, {"FLOAT", "DOUBLE", "REAL"})) {
-      // A plain FLOAT reports a precision too; only a scale tells a declared size.
-      if (length > 0 && scale > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
+      // A size as declared, FLOAT(12,0) too: the catalogue gives none to a plain FLOAT, whose result
+      // columns carry a scale of 31 and over.
+      if (length > 0 && scale < 31) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
     } else if (one_of(word, {"CHAR", "VARCHAR", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR"})) {
       // No length is the editor's default of 32; a column read as CHAR(0) or BINARY(0) keeps its 0.
       const bool zero = length <= 0 && column.get_attribute_or("ZERO_LENGTH") == "true";
