@@ -32,6 +32,7 @@
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
+#include "interface/workspace/session_end.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/core/regular_file.hpp"
 #include "marnel/setting/server.hpp"
@@ -528,7 +529,21 @@ void Workbench::save_workspaces(std::shared_ptr<std::vector<workspace::Workspace
 }
 
 void Workbench::shutdown_sequence() {
-  save_layouts(std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces), 0);
+  end_sessions(std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces), 0);
+}
+
+void Workbench::end_sessions(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {
+  if (index == pending->size()) {
+    save_layouts(pending, 0);
+    return;
+  }
+  auto* workspace = (*pending)[index];
+  // The question is asked in front of the workspace it is about.
+  if (workspace->get_tab()) adw_tab_view_set_selected_page(m_view_client, workspace->get_tab());
+  workspace::SessionEnd::ask_async(*this, workspace->get_connection(), workspace->get_title(),
+                                   [this, pending, index](bool go_on) {
+                                     if (go_on) end_sessions(pending, index + 1);
+                                   });
 }
 
 void Workbench::save_layouts(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {

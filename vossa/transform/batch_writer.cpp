@@ -594,7 +594,9 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
   // A stop asked for while a statement ran still leaves the table as it was.
   if (written.failure.empty()) run.check_cancelled();
   try {
-    target.execute_no_query(written.failure.empty() ? "COMMIT" : "ROLLBACK");
+    // Whatever completion_type a worksheet set on a shared session: a bare COMMIT could end it or chain.
+    target.execute_no_query(written.failure.empty() ? "COMMIT AND NO CHAIN NO RELEASE"
+                                                    : "ROLLBACK AND NO CHAIN NO RELEASE");
     written.committed = written.failure.empty();
   } catch (const Glib::Error& error) {
     // A session lost before its commit has its transaction rolled back by the server.

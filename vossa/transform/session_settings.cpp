@@ -80,22 +80,25 @@ ReadSnapshot::ReadSnapshot(std::shared_ptr<contracts::database::IConnection> con
   if (!m_connection) return;
   try {
     if (supports::database::SessionTransaction::read(*m_connection).open) return;
-  } catch (const Glib::Error& error) {
-    g_warning("reading without a consistent snapshot: %s", error.what());
-    return;
-  }
-  try {
-    m_connection->execute_no_query("START TRANSACTION WITH CONSISTENT SNAPSHOT");
-    m_started = true;
+    if (m_connection->get_own_session()) {
+      m_connection->execute_no_query("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+      m_started = true;
+    } else {
+      // A START TRANSACTION would let go of a worksheet's LOCK TABLES: the connection's own
+      // transaction keeps them, and its reads agree from the first one on.
+      m_connection->transaction();
+      m_shared = true;
+    }
   } catch (const Glib::Error& error) {
     g_warning("reading without a consistent snapshot: %s", error.what());
   }
 }
 
 ReadSnapshot::~ReadSnapshot() {
-  if (!m_started) return;
+  if (!m_started && !m_shared) return;
   try {
-    m_connection->execute_no_query("COMMIT");
+    if (m_shared) m_connection->commit();
+    else m_connection->execute_no_query("COMMIT AND NO CHAIN NO RELEASE");
   } catch (const Glib::Error& error) {
     g_warning("could not end the read snapshot: %s", error.what());
   }
