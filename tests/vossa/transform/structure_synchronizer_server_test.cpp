@@ -315,7 +315,9 @@ TEST_F(StructureSynchronizerServer, AFailedStatementEndsTheRunUnlessToldToGoOn) 
     // Going on past a failure is no success.
     const std::string text = lines(*progress);
     EXPECT_EQ(text.find("[done"), std::string::npos) << text;
-    if (flag == "true") EXPECT_NE(text.find("[1 of 3 statements failed]"), std::string::npos) << text;
+    if (flag == "true") {
+      EXPECT_NE(text.find("[1 of 3 statements failed]"), std::string::npos) << text;
+    }
   }
 }
 
