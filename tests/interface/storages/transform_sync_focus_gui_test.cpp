@@ -882,17 +882,18 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     const char* album;
     const char* track;
   };
-  for (const auto& c :
-       {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
-             ".Album: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
-             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
-             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
-             "Track: written, 1 inserted, 1 updated, 0 deleted"},
-        Case{"a trigger", MUSIC_TRIGGERS, "",
-             ".Track: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
-             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
-             "Album: written, 0 inserted, 1 updated, 0 deleted",
-             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
+  for (const auto& c : {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
+                             ".Album: 1 row read back otherwise than the source holds them (a trigger of the table or "
+                             "another session changed "
+                             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
+                             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
+                             "Track: written, 1 inserted, 1 updated, 0 deleted"},
+                        Case{"a trigger", MUSIC_TRIGGERS, "",
+                             ".Track: 1 row read back otherwise than the source holds them (a trigger of the table or "
+                             "another session changed "
+                             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
+                             "Album: written, 0 inserted, 1 updated, 0 deleted",
+                             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
     SCOPED_TRACE(c.name);
     const std::string fresh = "DROP VIEW IF EXISTS LongTracks; DROP TABLE IF EXISTS TrackLog, Track, Album, Artist;";
     m_db.sql(fresh + MUSIC +
