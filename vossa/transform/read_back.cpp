@@ -1,8 +1,12 @@
 #include "vossa/transform/read_back.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include <glib.h>
@@ -16,6 +20,7 @@
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/row_match.hpp"
 #include "vossa/transform/row_copy.hpp"
+#include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -30,6 +35,45 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
 
 std::string quoted_table(const std::string& schema, const std::string& table) {
   return helpers::DatabaseHelper::quote_identifier(schema) + "." + helpers::DatabaseHelper::quote_identifier(table);
+}
+
+bool is_integer(DataType type) {
+  switch (type) {
+    case DataType::BOOLEAN:
+    case DataType::INTEGER:
+    case DataType::TINYINT:
+    case DataType::SMALLINT:
+    case DataType::INT:
+    case DataType::BIGINT:
+    case DataType::UTINYINT:
+    case DataType::USMALLINT:
+    case DataType::UINT:
+    case DataType::UBIGINT: return true;
+    default: return false;
+  }
+}
+
+// An integer's text as the server gives it; none when it is not one.
+std::optional<__int128> integer_of(const std::optional<std::string_view>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::string_view digits = *text;
+  const bool negative = digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  __int128 value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string integer_text(__int128 value) {
+  if (value == 0) return "0";
+  const bool negative = value < 0;
+  std::string text;
+  for (; value != 0; value /= 10) text.insert(text.begin(), char('0' + (negative ? -(value % 10) : value % 10)));
+  return negative ? "-" + text : text;
 }
 
 }  // namespace
@@ -84,6 +128,10 @@ ReadBack::ReadBack(contracts::database::IConnection& target, contracts::database
     m_types.push_back(table.rounded.count(column->get_name()) ? DataType::FLOAT : column->get_data_type());
 }
 
+ReadBack::~ReadBack() {
+  if (m_source_thread.joinable()) m_source_thread.join();
+}
+
 std::string ReadBack::row_text(bool source, const std::vector<std::size_t>& columns) const {
   std::string nulls, values;
   for (std::size_t i : columns) {
@@ -98,26 +146,118 @@ std::string ReadBack::row_text(bool source, const std::vector<std::size_t>& colu
   return "CONCAT_WS(CHAR(31), CONCAT(" + nulls + ")" + values + ")";
 }
 
-std::string ReadBack::bucket_of(bool source, std::size_t buckets) const {
+std::string ReadBack::bucket_of(bool source) const {
   // Rows with a key fall by their key, so that a row changed stays in its bucket.
-  return "CRC32(" + row_text(source, m_table.key_positions) + ") % " + std::to_string(buckets);
+  return "CRC32(" + row_text(source, m_table.key_positions) + ") % " + std::to_string(m_buckets);
 }
 
-ReadBack::Sums ReadBack::sums(contracts::database::IConnection& connection, bool source, std::size_t buckets) const {
+ReadBack::Sums ReadBack::sums(contracts::database::IConnection& connection, bool source,
+                              const std::string& where) const {
   std::vector<std::size_t> all;
   for (std::size_t i = 0; i < m_read.shown(); ++i) all.push_back(i);
   const TableRead::Side& side = source ? m_read.source : m_read.target;
   // A sum, not an exclusive or: two equal rows of a table without a key do not cancel out.
-  auto rows = connection.execute_reader("SELECT " + bucket_of(source, buckets) + " AS b, COUNT(*), SUM(CRC32(" +
+  auto rows = connection.execute_reader("SELECT " + bucket_of(source) + " AS b, COUNT(*), SUM(CRC32(" +
                                         row_text(source, all) + ")) FROM " + quoted_table(side.schema, side.table) +
-                                        " GROUP BY b");
+                                        (where.empty() ? "" : " WHERE " + where) + " GROUP BY b");
   Sums found;
   while (rows->read()) {
-    auto text = [&](int i) { return std::string(rows->get_text(i).value_or("")); };
-    found[text(0)] = {text(1), text(2)};
+    auto number = [&](int i) {
+      return std::strtoull(std::string(rows->get_text(i).value_or("0")).c_str(), nullptr, 10);
+    };
+    found[number(0)] = {number(1), number(2)};
   }
   rows->close();
   return found;
+}
+
+std::vector<std::string> ReadBack::ranges(bool source) const {
+  std::vector<std::string> conditions;
+  if (m_ends.empty()) return conditions;
+  const std::size_t k = m_table.key_positions.front();
+  const std::string name =
+      helpers::DatabaseHelper::quote_identifier(source ? m_read.pairs[k].first : m_read.pairs[k].second);
+  // Open at both ends, so that the target's rows beyond the source's are in the first or the last.
+  for (std::size_t i = 0; i <= m_ends.size(); ++i)
+    conditions.push_back(i == 0               ? name + " < " + m_ends[0]
+                         : i == m_ends.size() ? name + " >= " + m_ends[i - 1]
+                                              : name + " >= " + m_ends[i - 1] + " AND " + name + " < " + m_ends[i]);
+  return conditions;
+}
+
+ReadBack::Sums ReadBack::side_sums(contracts::database::IConnection& connection, bool source) const {
+  const auto conditions = ranges(source);
+  if (conditions.empty()) return sums(connection, source, "");
+  std::vector<std::shared_ptr<contracts::database::IConnection>> sessions;
+  for (std::size_t i = 1; i < conditions.size(); ++i) {
+    try {
+      auto session = SessionSettings::open_like(connection);
+      if (!session) break;
+      sessions.push_back(std::move(session));
+    } catch (const Glib::Error& error) {
+      g_debug("a table summed on fewer sessions: %s", error.what());
+      break;
+    }
+  }
+  std::vector<Sums> found(conditions.size());
+  std::vector<std::exception_ptr> errors(conditions.size());
+  auto sum = [&](contracts::database::IConnection& session, std::size_t i) {
+    try {
+      found[i] = sums(session, source, conditions[i]);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sessions.size(); ++i) threads.emplace_back([&, i] { sum(*sessions[i], i + 1); });
+  // The ranges no session of its own was opened for go on this one, one after another.
+  sum(connection, 0);
+  for (std::size_t i = sessions.size() + 1; i < conditions.size(); ++i) sum(connection, i);
+  for (auto& thread : threads) thread.join();
+  for (const auto& session : sessions) session->close();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+  Sums total;
+  for (const auto& part : found)
+    for (const auto& [bucket, sum] : part) {
+      auto& each = total[bucket];
+      each.first += sum.first;
+      each.second += sum.second;
+    }
+  return total;
+}
+
+std::vector<std::string> ReadBack::split_ends(std::size_t rows) const {
+  std::vector<std::string> ends;
+  const std::size_t k = m_table.key_positions.empty() ? 0 : m_table.key_positions.front();
+  if (!m_table.found_by_key || rows < 4 * BUCKET_ROWS * SUM_RANGES || k >= m_types.size() || !is_integer(m_types[k]))
+    return ends;
+  const std::string name = helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].first);
+  auto row = m_source.execute_as_model("SELECT MIN(" + name + "), MAX(" + name + ") FROM " +
+                                       quoted_table(m_read.source.schema, m_read.source.table));
+  if (!row || !row->get_n_rows()) return ends;
+  const auto low = integer_of(row->get_text_at(0, 0)), high = integer_of(row->get_text_at(1, 0));
+  if (!low || !high || *high - *low < SUM_RANGES) return ends;
+  for (int i = 1; i < SUM_RANGES; ++i) ends.push_back(integer_text(*low + (*high - *low) * i / SUM_RANGES));
+  return ends;
+}
+
+void ReadBack::begin(std::size_t rows) {
+  m_buckets = std::max<std::size_t>(1, rows / BUCKET_ROWS);
+  m_begun = true;
+  try {
+    m_ends = split_ends(rows);
+  } catch (const Glib::Error& error) {
+    g_debug("a table summed whole: %s", error.what());
+    m_ends.clear();
+  }
+  m_source_thread = std::thread([this] {
+    try {
+      m_source_sums = side_sums(m_source, true);
+    } catch (...) {
+      m_source_error = std::current_exception();
+    }
+  });
 }
 
 std::vector<RowKey> ReadBack::differing(const std::string& source_where, const std::string& target_where, int skipped,
@@ -139,43 +279,34 @@ std::vector<RowKey> ReadBack::differing(const std::string& source_where, const s
   return keys;
 }
 
-ReadBack::Result ReadBack::run(std::size_t rows, int skipped, const std::function<bool()>& cancelled) {
-  const std::size_t buckets = std::max<std::size_t>(1, rows / BUCKET_ROWS);
-  // Both servers sum at once, each on its own session.
-  Sums source_sums;
-  std::exception_ptr failed;
-  std::thread source_side([&] {
-    try {
-      source_sums = sums(m_source, true, buckets);
-    } catch (...) {
-      failed = std::current_exception();
-    }
-  });
+ReadBack::Result ReadBack::run(int skipped, const std::function<bool()>& cancelled) {
+  if (!m_begun) begin(0);
+  // The target's sums while the source's, begun before the writing, end.
   Sums target_sums;
   try {
-    target_sums = sums(m_target, false, buckets);
+    target_sums = side_sums(m_target, false);
   } catch (...) {
-    source_side.join();
+    m_source_thread.join();
     throw;
   }
-  source_side.join();
-  if (failed) std::rethrow_exception(failed);
-  std::set<std::string> differ;
-  for (const auto& [bucket, sum] : source_sums) {
+  m_source_thread.join();
+  if (m_source_error) std::rethrow_exception(m_source_error);
+  std::set<std::uint64_t> differ;
+  for (const auto& [bucket, sum] : m_source_sums) {
     auto found = target_sums.find(bucket);
     if (found == target_sums.end() || found->second != sum) differ.insert(bucket);
   }
   for (const auto& [bucket, sum] : target_sums)
-    if (!source_sums.count(bucket)) differ.insert(bucket);
+    if (!m_source_sums.count(bucket)) differ.insert(bucket);
   Result result;
   if (differ.empty() || (cancelled && cancelled())) return result;
   // Most buckets differing: the whole tables are read rather than filtered row by row.
   std::string source_where, target_where;
-  if (differ.size() * 2 <= buckets) {
+  if (differ.size() * 2 <= m_buckets) {
     std::string list;
-    for (const auto& bucket : differ) list += (list.empty() ? "" : ", ") + std::to_string(std::stoull(bucket));
-    source_where = bucket_of(true, buckets) + " IN (" + list + ")";
-    target_where = bucket_of(false, buckets) + " IN (" + list + ")";
+    for (auto bucket : differ) list += (list.empty() ? "" : ", ") + std::to_string(bucket);
+    source_where = bucket_of(true) + " IN (" + list + ")";
+    target_where = bucket_of(false) + " IN (" + list + ")";
   }
   const auto keys = differing(source_where, target_where, skipped, cancelled);
   result.differ = keys.size();

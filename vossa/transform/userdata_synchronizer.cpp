@@ -18,6 +18,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/exact_read.hpp"
@@ -241,15 +242,25 @@ void UserdataSynchronizer::initialize() {
 
 void UserdataSynchronizer::compare(Compared& compared, const Connection& source_side) {
   const TableRead& read = compared.read;
-  OrderedRows source(*source_side,
-                     source_side->statement()->show_content(read.source.schema, read.source.schema, read.source.table,
-                                                            read.source_columns, "", read.source_order, 0, 0),
-                     read.merge, read.shown(), read.source.sort_length);
   auto& target_side = *get_server_target();
-  OrderedRows target(target_side,
-                     target_side.statement()->show_content(read.target.schema, read.target.schema, read.target.table,
-                                                           read.target_columns, "", read.target_order, 0, 0),
-                     read.merge, read.shown(), read.target.sort_length);
+  // A target that holds nothing pairs no row: the source is read as it comes, which spares its server
+  // a sort (of every column, for a table without a key).
+  const auto held =
+      target_side.execute_as_model("SELECT 1 FROM " + helpers::DatabaseHelper::quote_identifier(read.target.schema) +
+                                   "." + helpers::DatabaseHelper::quote_identifier(read.target.table) + " LIMIT 1");
+  const bool empty = !held || held->get_n_rows() == 0;
+  const MergeKey unordered;
+  const MergeKey& key = empty ? unordered : read.merge;
+  OrderedRows source(
+      *source_side,
+      source_side->statement()->show_content(read.source.schema, read.source.schema, read.source.table,
+                                             read.source_columns, "", empty ? "" : read.source_order, 0, 0),
+      key, read.shown(), read.source.sort_length);
+  OrderedRows target(
+      target_side,
+      target_side.statement()->show_content(read.target.schema, read.target.schema, read.target.table,
+                                            read.target_columns, "", empty ? "" : read.target_order, 0, 0),
+      key, read.shown(), read.target.sort_length);
   compared.file = std::make_unique<DifferenceFile>(m_spill);
   auto source_kept = source.model();
   auto target_kept = target.model();
@@ -258,7 +269,7 @@ void UserdataSynchronizer::compare(Compared& compared, const Connection& source_
   auto columns = target.model();
   std::vector<int> versions;
   const std::string reading = "comparing " + compared.target + ": ";
-  merge_rows(source, target, read.merge, nullptr, [&](int version, OrderedRows& s, OrderedRows& t) {
+  merge_rows(source, target, key, nullptr, [&](int version, OrderedRows& s, OrderedRows& t) {
     // The first rows of each side are shown beside the differences.
     if (version != model::data::ROW_DELETED && source_kept->get_n_rows() < PREVIEW_ROWS) s.copy_to(*source_kept);
     if (version != model::data::ROW_INSERTED && target_kept->get_n_rows() < PREVIEW_ROWS) t.copy_to(*target_kept);
@@ -419,14 +430,11 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
   return failure;
 }
 
-void UserdataSynchronizer::read_back(Compared& compared, Told& told) {
+void UserdataSynchronizer::read_back(ReadBack& back, Compared& compared, Told& told) {
   const std::string where = compared.schema + "." + compared.target;
   // What was written may not be what is stored: a trigger, or another session since the comparison.
   try {
-    const auto source = source_reader();
-    ReadBack back(*get_server_target(), *source, builder_of(get_server_target()), compared.read, compared.write);
-    const std::size_t table_rows = compared.identical + compared.updates + compared.inserts;
-    const auto result = back.run(table_rows, skipped_for(compared), [this] { return is_cancelled(); });
+    const auto result = back.run(skipped_for(compared), [this] { return is_cancelled(); });
     if (result.differ) {
       report_warning("target table " + where + ": " + row_count(result.differ) +
                      " read back otherwise than the source holds them (a trigger of the table or another session " +
@@ -524,9 +532,13 @@ void UserdataSynchronizer::handle() {
           m_compared.begin());
       Told& entry = told[at];
       const std::string where = compared->schema + "." + compared->target;
+      // The source is summed for the check while the target is written.
+      ReadBack back(*get_server_target(), *source_reader(), builder_of(get_server_target()), compared->read,
+                    compared->write);
+      back.begin(compared->identical + compared->updates + compared->inserts);
       const std::string failure =
           write_table(*compared, entry, triggers_off && triggered.count(compared->target), statement_bytes);
-      if (failure.empty() && !is_cancelled()) read_back(*compared, entry);
+      if (failure.empty() && !is_cancelled()) read_back(back, *compared, entry);
       report_activity("");
       if (failure.empty()) {
         entry.outcome = entry.warnings ? Told::Outcome::WARNED : Told::Outcome::WRITTEN;

@@ -22,6 +22,7 @@ namespace orvandel::vossa::transform {
 
 struct Written;
 class DifferenceSpill;
+class ReadBack;
 
 // Brings the rows of the target schema's tables in line with the source schema's: rows only in the
 // target are deleted, rows that differ updated, rows only in the source inserted.
@@ -139,7 +140,7 @@ private:
   // Writes one table and reads it back; the failure that stopped it, or empty.
   std::string write_table(Compared& compared, Told& told, bool triggers_off, std::size_t& statement_bytes);
   // Compares a written table again and tells the rows that read back otherwise.
-  void read_back(Compared& compared, Told& told);
+  void read_back(ReadBack& back, Compared& compared, Told& told);
   // The connection the source is read on: the source's own, or a session of its own when the target
   // is the same connection (two streams cannot share one).
   Connection source_reader();

@@ -278,6 +278,36 @@ TEST_F(UserdataSynchronizerServer, ATableRefusedHalfWayIsAsItWasOrSaysHowFarItWa
   }
 }
 
+// A table that held nothing loads in several loads of one transaction (foreign key checks off: the
+// lines come before their orders): every row in, or, where one of a later load is refused, none.
+TEST_F(UserdataSynchronizerServer, ATableThatHeldNothingLoadsAllOrNothing) {
+  const std::string tables =
+      "DROP TABLE IF EXISTS a_lines, z_orders; CREATE TABLE z_orders (id INT PRIMARY KEY);"
+      "CREATE TABLE a_lines (id INT PRIMARY KEY, order_id INT NOT NULL, note VARCHAR(200),"
+      " FOREIGN KEY (order_id) REFERENCES z_orders (id));";
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "a row refused" : "every row taken");
+    sql(tables +
+        "INSERT INTO z_orders SELECT seq FROM seq_1_to_10;"
+        "INSERT INTO a_lines SELECT seq, seq % 10 + 1, CONCAT(IF(seq = 19000, 'bad', 'ok'), REPEAT('n', 150))"
+        " FROM seq_1_to_20000");
+    sql_in(target(), tables + (refused ? "ALTER TABLE a_lines ADD CHECK (note NOT LIKE 'bad%')" : ""));
+    auto progress = run(*engine({{"OPTION|TABLE|a_lines", ""}, {"OPTION|TABLE|z_orders", ""}}));
+    const std::string text = lines(*progress);
+    if (!refused) {
+      EXPECT_EQ(progress->error, 0u) << text;
+      EXPECT_EQ(progress->warning, 0u) << text;
+      EXPECT_EQ(checksum(target(), "a_lines"), checksum(database(), "a_lines"));
+      EXPECT_EQ(checksum(target(), "z_orders"), checksum(database(), "z_orders"));
+      continue;
+    }
+    EXPECT_EQ(progress->error, 1u) << text;
+    EXPECT_NE(text.find("a_lines: failed, left as it was"), std::string::npos) << text;
+    EXPECT_NE(text.find("(19000, 1, 'badnnn"), std::string::npos) << text;
+    EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM a_lines"), "0\n");
+  }
+}
+
 // Stop while a table is written: the table is left as it was, the run says it was stopped, and
 // nothing counts as failed.
 TEST_F(UserdataSynchronizerServer, AStopWhileATableIsWrittenIsToldAsStoppedAndLeavesItAsItWas) {
@@ -489,7 +519,8 @@ TEST_F(UserdataSynchronizerServer, ManyRowsReadBackOnSeveralSessionsAreEachToldO
 
 // Rows another session inserts, changes and deletes after the comparison, among rows the run does
 // not write, are each told with a query that finds those still there: with a key and without one
-// (NULL cells among them), in tables of many checksum buckets.
+// (NULL cells among them), in tables of many checksum buckets, the keyed one summed in ranges of its
+// key, a new row past the source's last key.
 TEST_F(UserdataSynchronizerServer, RowsOthersWriteAfterTheComparisonAreWarningsWithTheirQuery) {
   struct Case {
     const char* name;
@@ -500,18 +531,18 @@ TEST_F(UserdataSynchronizerServer, RowsOthersWriteAfterTheComparisonAreWarningsW
   };
   for (const auto& c : {
            Case{"a key", "CREATE TABLE kept (id INT PRIMARY KEY, v VARCHAR(10), n INT)",
-                "INSERT INTO kept VALUES (60000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
+                "INSERT INTO kept VALUES (90000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
                 "DELETE FROM kept WHERE id = 30000",
-                "kept: 3 rows read back otherwise", "10theirs,60000theirs"},
+                "kept: 3 rows read back otherwise", "10theirs,90000theirs"},
            Case{"no key", "CREATE TABLE kept (id INT, v VARCHAR(10), n INT)",
-                "INSERT INTO kept VALUES (60000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
+                "INSERT INTO kept VALUES (90000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
                 "DELETE FROM kept WHERE id = 30000",
                 // The changed row is one gone and one come.
-                "kept: 4 rows read back otherwise", "10theirs,60000theirs"},
+                "kept: 4 rows read back otherwise", "10theirs,90000theirs"},
        }) {
     SCOPED_TRACE(c.name);
     const std::string fill = std::string("DROP TABLE IF EXISTS kept; ") + c.create +
-                             "; INSERT INTO kept SELECT seq, seq, IF(seq % 2, seq, NULL) FROM seq_1_to_50000;";
+                             "; INSERT INTO kept SELECT seq, seq, IF(seq % 2, seq, NULL) FROM seq_1_to_70000;";
     sql(fill);
     sql_in(target(), fill + "UPDATE kept SET v = 'old' WHERE id = 20000");
     auto synchronizer = engine({{"OPTION|TABLE|kept", ""}});
