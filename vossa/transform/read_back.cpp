@@ -37,43 +37,10 @@ std::string quoted_table(const std::string& schema, const std::string& table) {
   return helpers::DatabaseHelper::quote_identifier(schema) + "." + helpers::DatabaseHelper::quote_identifier(table);
 }
 
-bool is_integer(DataType type) {
-  switch (type) {
-    case DataType::BOOLEAN:
-    case DataType::INTEGER:
-    case DataType::TINYINT:
-    case DataType::SMALLINT:
-    case DataType::INT:
-    case DataType::BIGINT:
-    case DataType::UTINYINT:
-    case DataType::USMALLINT:
-    case DataType::UINT:
-    case DataType::UBIGINT: return true;
-    default: return false;
-  }
-}
-
-// An integer's text as the server gives it; none when it is not one.
-std::optional<__int128> integer_of(const std::optional<std::string_view>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  std::string_view digits = *text;
-  const bool negative = digits.front() == '-';
-  if (negative) digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 20) return std::nullopt;
-  __int128 value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
-std::string integer_text(__int128 value) {
-  if (value == 0) return "0";
-  const bool negative = value < 0;
-  std::string text;
-  for (; value != 0; value /= 10) text.insert(text.begin(), char('0' + (negative ? -(value % 10) : value % 10)));
-  return negative ? "-" + text : text;
+// A number's text, which goes into SQL bare.
+bool is_number(const std::string& text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  return i < text.size() && text.find_first_not_of("0123456789", i) == std::string::npos;
 }
 
 }  // namespace
@@ -171,22 +138,29 @@ ReadBack::Sums ReadBack::sums(contracts::database::IConnection& connection, bool
   return found;
 }
 
-std::vector<std::string> ReadBack::ranges(bool source) const {
+std::vector<std::string> ReadBack::ranges(contracts::database::IConnection& connection, bool source) const {
   std::vector<std::string> conditions;
   if (m_ends.empty()) return conditions;
   const std::size_t k = m_table.key_positions.front();
   const std::string name =
       helpers::DatabaseHelper::quote_identifier(source ? m_read.pairs[k].first : m_read.pairs[k].second);
-  // Open at both ends, so that the target's rows beyond the source's are in the first or the last.
-  for (std::size_t i = 0; i <= m_ends.size(); ++i)
-    conditions.push_back(i == 0               ? name + " < " + m_ends[0]
-                         : i == m_ends.size() ? name + " >= " + m_ends[i - 1]
-                                              : name + " >= " + m_ends[i - 1] + " AND " + name + " < " + m_ends[i]);
+  // Each side's ranges split its own rows, in its own order, whatever the other's: the sums of a
+  // bucket over them are the same. Open at both ends, so that no row of the target is left out.
+  const DataType type = k < m_types.size() ? m_types[k] : DataType::UNKNOWN;
+  const bool numeric = !RowMatch::by_collation(type) && type != DataType::BINARY && type != DataType::LARGE_BINARY &&
+                       type != DataType::BIT && type != DataType::UNKNOWN;
+  std::vector<std::string> ends;
+  for (const auto& end : m_ends)
+    ends.push_back(numeric && is_number(end) ? end : "'" + connection.escape_string(end) + "'");
+  for (std::size_t i = 0; i <= ends.size(); ++i)
+    conditions.push_back(i == 0             ? "(" + name + " < " + ends[0] + " OR " + name + " IS NULL)"
+                         : i == ends.size() ? name + " >= " + ends[i - 1]
+                                            : name + " >= " + ends[i - 1] + " AND " + name + " < " + ends[i]);
   return conditions;
 }
 
 ReadBack::Sums ReadBack::side_sums(contracts::database::IConnection& connection, bool source) const {
-  const auto conditions = ranges(source);
+  const auto conditions = ranges(connection, source);
   if (conditions.empty()) return sums(connection, source, "");
   std::vector<std::shared_ptr<contracts::database::IConnection>> sessions;
   for (std::size_t i = 1; i < conditions.size(); ++i) {
@@ -229,29 +203,29 @@ ReadBack::Sums ReadBack::side_sums(contracts::database::IConnection& connection,
 
 std::vector<std::string> ReadBack::split_ends(std::size_t rows) const {
   std::vector<std::string> ends;
-  const std::size_t k = m_table.key_positions.empty() ? 0 : m_table.key_positions.front();
-  if (!m_table.found_by_key || rows < 4 * BUCKET_ROWS * SUM_RANGES || k >= m_types.size() || !is_integer(m_types[k]))
-    return ends;
-  const std::string name = helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].first);
-  auto row = m_source.execute_as_model("SELECT MIN(" + name + "), MAX(" + name + ") FROM " +
-                                       quoted_table(m_read.source.schema, m_read.source.table));
-  if (!row || !row->get_n_rows()) return ends;
-  const auto low = integer_of(row->get_text_at(0, 0)), high = integer_of(row->get_text_at(1, 0));
-  if (!low || !high || *high - *low < SUM_RANGES) return ends;
-  for (int i = 1; i < SUM_RANGES; ++i) ends.push_back(integer_text(*low + (*high - *low) * i / SUM_RANGES));
+  if (!m_table.found_by_key || rows < 4 * BUCKET_ROWS * SUM_RANGES) return ends;
+  const std::string name = helpers::DatabaseHelper::quote_identifier(m_read.pairs[m_table.key_positions.front()].first);
+  // The source's values at even steps of its key's first column, which its index reads.
+  for (int i = 1; i < SUM_RANGES; ++i) {
+    auto row = m_source.execute_as_model(
+        "SELECT " + name + " FROM " + quoted_table(m_read.source.schema, m_read.source.table) + " WHERE " + name +
+        " IS NOT NULL ORDER BY " + name + " LIMIT 1 OFFSET " + std::to_string(rows * i / SUM_RANGES));
+    const auto value = row && row->get_n_rows() ? row->get_text_at(0, 0) : std::nullopt;
+    if (!value) break;
+    if (ends.empty() || ends.back() != *value) ends.emplace_back(*value);
+  }
   return ends;
 }
 
 void ReadBack::begin(std::size_t rows) {
   m_buckets = std::max<std::size_t>(1, rows / BUCKET_ROWS);
   m_begun = true;
-  try {
-    m_ends = split_ends(rows);
-  } catch (const Glib::Error& error) {
-    g_debug("a table summed whole: %s", error.what());
-    m_ends.clear();
-  }
-  m_source_thread = std::thread([this] {
+  m_source_thread = std::thread([this, rows] {
+    try {
+      m_ends = split_ends(rows);
+    } catch (const Glib::Error& error) {
+      g_debug("a table summed whole: %s", error.what());
+    }
     try {
       m_source_sums = side_sums(m_source, true);
     } catch (...) {
@@ -281,16 +255,10 @@ std::vector<RowKey> ReadBack::differing(const std::string& source_where, const s
 
 ReadBack::Result ReadBack::run(int skipped, const std::function<bool()>& cancelled) {
   if (!m_begun) begin(0);
-  // The target's sums while the source's, begun before the writing, end.
-  Sums target_sums;
-  try {
-    target_sums = side_sums(m_target, false);
-  } catch (...) {
-    m_source_thread.join();
-    throw;
-  }
-  m_source_thread.join();
+  // The source's sums were begun before the writing; the target's ranges are the source's.
+  if (m_source_thread.joinable()) m_source_thread.join();
   if (m_source_error) std::rethrow_exception(m_source_error);
+  const Sums target_sums = side_sums(m_target, false);
   std::set<std::uint64_t> differ;
   for (const auto& [bucket, sum] : m_source_sums) {
     auto found = target_sums.find(bucket);
@@ -309,6 +277,8 @@ ReadBack::Result ReadBack::run(int skipped, const std::function<bool()>& cancell
     target_where = bucket_of(false) + " IN (" + list + ")";
   }
   const auto keys = differing(source_where, target_where, skipped, cancelled);
+  // A stop in the middle of the read counts nothing it did not finish.
+  if (cancelled && cancelled()) return result;
   result.differ = keys.size();
   if (!keys.empty()) {
     auto model = m_table.model_of({});

@@ -26,8 +26,8 @@ namespace orvandel::vossa::transform {
 // thousand rows (the bucket a row falls in is a hash of its key, or of the whole row where rows have
 // no key, so a bucket's sum does not depend on the order rows are read in); only the rows of buckets
 // whose sums differ are read, in the comparison's order, and merged as the comparison merges them.
-// A key that begins with an integer column splits a large table's sums into ranges of it, summed at
-// once on sessions of their own; each takes the time zone, SQL mode and character sets of the
+// A key splits a large table's sums into ranges of its first column, summed at once on sessions of
+// their own; each takes the time zone, SQL mode and character sets of the
 // session it stands beside (the writer's on the target), so that it reads the rows as that one does.
 class ReadBack {
 public:
@@ -62,10 +62,11 @@ private:
   Sums sums(contracts::database::IConnection& connection, bool source, const std::string& where) const;
   // The sums of a whole side, its ranges summed at once.
   Sums side_sums(contracts::database::IConnection& connection, bool source) const;
-  // The ranges of the key's first column, the same on both sides; none where the table is not split.
-  std::vector<std::string> ranges(bool source) const;
-  // The ends between SUM_RANGES ranges of the source's values of the key's first column, where it is
-  // an integer and the table of about `rows` rows large enough.
+  // The ranges of the key's first column on one side, its literals made for `connection`; none where
+  // the table is not split.
+  std::vector<std::string> ranges(contracts::database::IConnection& connection, bool source) const;
+  // The ends between SUM_RANGES ranges of the source's values of the key's first column, where the
+  // table of about `rows` rows is large enough.
   std::vector<std::string> split_ends(std::size_t rows) const;
   // The text of a row's columns at `columns` on one side, NULL told apart from every text.
   std::string row_text(bool source, const std::vector<std::size_t>& columns) const;
@@ -82,7 +83,7 @@ private:
   const TableWrite& m_table;
   std::vector<model::data::DataType> m_types;
   std::size_t m_buckets = 1;
-  // The ends between the ranges, as integer literals.
+  // The values that end the ranges, as the source gives them.
   std::vector<std::string> m_ends;
   std::thread m_source_thread;
   Sums m_source_sums;

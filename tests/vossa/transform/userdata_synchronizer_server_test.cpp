@@ -519,8 +519,8 @@ TEST_F(UserdataSynchronizerServer, ManyRowsReadBackOnSeveralSessionsAreEachToldO
 
 // Rows another session inserts, changes and deletes after the comparison, among rows the run does
 // not write, are each told with a query that finds those still there: with a key and without one
-// (NULL cells among them), in tables of many checksum buckets, the keyed one summed in ranges of its
-// key, a new row past the source's last key.
+// (NULL cells among them), in tables of many checksum buckets, those with a key summed in ranges of
+// it, a new row past the source's last key.
 TEST_F(UserdataSynchronizerServer, RowsOthersWriteAfterTheComparisonAreWarningsWithTheirQuery) {
   struct Case {
     const char* name;
@@ -533,6 +533,10 @@ TEST_F(UserdataSynchronizerServer, RowsOthersWriteAfterTheComparisonAreWarningsW
            Case{"a key", "CREATE TABLE kept (id INT PRIMARY KEY, v VARCHAR(10), n INT)",
                 "INSERT INTO kept VALUES (90000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
                 "DELETE FROM kept WHERE id = 30000",
+                "kept: 3 rows read back otherwise", "10theirs,90000theirs"},
+           Case{"a text key", "CREATE TABLE kept (id VARCHAR(10) PRIMARY KEY, v VARCHAR(10), n INT)",
+                "INSERT INTO kept VALUES ('90000', 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = '10';"
+                "DELETE FROM kept WHERE id = '30000'",
                 "kept: 3 rows read back otherwise", "10theirs,90000theirs"},
            Case{"no key", "CREATE TABLE kept (id INT, v VARCHAR(10), n INT)",
                 "INSERT INTO kept VALUES (90000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
