@@ -34,6 +34,11 @@ public:
   // Nothing to put back: the session is gone.
   void forget() { m_restore.clear(); }
 
+  // A session of its own beside `writer` that reads and writes as it does: its time zone, SQL mode,
+  // character sets and foreign key checks. Null when the connection opens none; throws the open's
+  // or the settings' error. The caller closes it.
+  static std::shared_ptr<contracts::database::IConnection> open_like(contracts::database::IConnection& writer);
+
 private:
   std::shared_ptr<contracts::database::IConnection> m_connection;
   std::string m_restore;  // the SET statement that puts the settings back; empty when none changed

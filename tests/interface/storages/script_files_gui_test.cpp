@@ -1,5 +1,6 @@
-// A data synchronisation's script too long to show is written to the cache folder; each one goes
-// when the script is generated again and when the wizard is closed, so none piles up there.
+// A data synchronisation's script too long to show is written whole to the cache folder when asked;
+// each one goes when the script is generated again and when the wizard is closed, so none piles up
+// there.
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 
@@ -70,7 +71,15 @@ TEST_F(ScriptFilesTest, ALongScriptsFileGoesWhenItIsMadeAgainAndWhenTheWizardClo
   }
   auto* script = wizard->script_page;
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
-  const std::string first = script->get_script_file();
+  EXPECT_TRUE(script->get_script_file().empty());
+  EXPECT_EQ(files(), 0u);
+  auto write = [&] {
+    EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(script->button_write.gobj())));
+    EXPECT_TRUE(tests::iterate_until([&] { return !script->get_script_file().empty() && !script->get_generating(); },
+                                     std::chrono::seconds(60)));
+    return script->get_script_file();
+  };
+  const std::string first = write();
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(files(), 1u);
 
@@ -78,10 +87,11 @@ TEST_F(ScriptFilesTest, ALongScriptsFileGoesWhenItIsMadeAgainAndWhenTheWizardClo
   script->generate();
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed() && !script->get_generating(); },
                                    std::chrono::seconds(60)));
-  const std::string second = script->get_script_file();
+  EXPECT_FALSE(Glib::file_test(first, Glib::FileTest::EXISTS));
+  EXPECT_EQ(files(), 0u);
+  const std::string second = write();
   ASSERT_FALSE(second.empty());
   EXPECT_NE(second, first);
-  EXPECT_FALSE(Glib::file_test(first, Glib::FileTest::EXISTS));
   EXPECT_EQ(files(), 1u);
 
   wizard->close();

@@ -497,9 +497,10 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
 }
 
-// A script longer than the page shows goes to a file as it is generated: the page shows its head and
-// where the whole is, and the file loads in the client as the whole script.
-TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
+// A script longer than the page shows is generated only as far as the page shows it: its head, and a
+// note that Write script writes the whole, which a press does; the file loads in the client as the
+// whole script.
+TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeWhenAsked) {
   m_db.sql(
       "CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(200));"
       "INSERT INTO notes SELECT seq, CONCAT(seq, REPEAT('x', 120)) FROM seq_1_to_40000;");
@@ -517,12 +518,18 @@ TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
   auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
   ASSERT_NE(script, nullptr);
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(script->get_script_file().empty());
+  const std::string head = script->editor.get_text();
+  EXPECT_LE(head.size(), ScriptPage::SHOWN_BYTES + 200);
+  EXPECT_NE(head.find("-- The script goes on: Write script"), std::string::npos);
+  ASSERT_TRUE(script->button_write.get_visible());
+  tests::click(GTK_WIDGET(script->button_write.gobj()));
+  ASSERT_TRUE(tests::iterate_until([&] { return !script->get_script_file().empty(); }, std::chrono::seconds(60)));
   const std::string file = script->get_script_file();
-  ASSERT_FALSE(file.empty());
   const std::string shown = script->editor.get_text();
-  EXPECT_LE(shown.size(), ScriptPage::SHOWN_BYTES + 200);
-  EXPECT_NE(shown.find("-- The script goes on: "), std::string::npos);
+  EXPECT_EQ(shown.substr(0, head.find("-- The script goes on")), head.substr(0, head.find("-- The script goes on")));
   EXPECT_NE(shown.find(file), std::string::npos);
+  EXPECT_FALSE(script->button_write.get_visible());
   EXPECT_GT(Glib::file_get_contents(file).size(), ScriptPage::SHOWN_BYTES);
   m_db.sql("USE `" + m_target + "`;\nsource " + file + "\n");
   auto checksum = [&](const std::string& database) {
@@ -882,17 +889,18 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     const char* album;
     const char* track;
   };
-  for (const auto& c :
-       {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
-             ".Album: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
-             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
-             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
-             "Track: written, 1 inserted, 1 updated, 0 deleted"},
-        Case{"a trigger", MUSIC_TRIGGERS, "",
-             ".Track: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
-             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
-             "Album: written, 0 inserted, 1 updated, 0 deleted",
-             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
+  for (const auto& c : {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
+                             ".Album: 1 row read back otherwise than the source holds them (a trigger of the table or "
+                             "another session changed "
+                             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
+                             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
+                             "Track: written, 1 inserted, 1 updated, 0 deleted"},
+                        Case{"a trigger", MUSIC_TRIGGERS, "",
+                             ".Track: 1 row read back otherwise than the source holds them (a trigger of the table or "
+                             "another session changed "
+                             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
+                             "Album: written, 0 inserted, 1 updated, 0 deleted",
+                             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
     SCOPED_TRACE(c.name);
     const std::string fresh = "DROP VIEW IF EXISTS LongTracks; DROP TABLE IF EXISTS TrackLog, Track, Album, Artist;";
     m_db.sql(fresh + MUSIC +
