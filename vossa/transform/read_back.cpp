@@ -12,6 +12,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/row_match.hpp"
 #include "vossa/transform/row_copy.hpp"
@@ -75,7 +76,7 @@ public:
   using Check = std::function<std::vector<RowKey>(contracts::database::IConnection&, const Batch&)>;
 
   Lookups(const std::vector<contracts::database::IConnection*>& sessions, Check check) : m_check(std::move(check)) {
-    for (auto* session : sessions) m_threads.emplace_back([this, session] { look_up(*session); });
+    for (auto* session : sessions) m_threads.emplace_back(foundation::guarded([this, session] { look_up(*session); }));
   }
   ~Lookups() { end(); }
 
@@ -420,7 +421,7 @@ ReadAlong::ReadAlong(std::shared_ptr<contracts::database::IConnection> reader,
   // The writer's rows before their commit, and TIMESTAMP values in the zone the comparison read them in.
   m_reader->execute_no_query("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
   m_reader->execute_no_query("SET time_zone = '+00:00'");
-  m_thread = std::thread([this] { read_ranges(); });
+  m_thread = std::thread(foundation::guarded([this] { read_ranges(); }));
 }
 
 ReadAlong::~ReadAlong() {
