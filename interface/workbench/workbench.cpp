@@ -24,6 +24,7 @@
 #include "interface/extensions/graphical.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/signal_guard.hpp"
+#include "interface/helpers/style_sheet_gate.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -244,10 +245,20 @@ void Workbench::apply_style_sheet() {
     if (!from_file) LoggingService::error(nullptr, "Failed to copy style sheet: %s", failure.c_str());
   }
   // The user's sheet is read through the file gate: a pipe or a device put in its place would hold
-  // the start for ever. What cannot be read is left where it is, and the built-in sheet serves.
+  // the start for ever. So would one it imports or draws, which the toolkit reads by its name: a
+  // sheet that names anything but the program's resources is not loaded. What cannot be read is
+  // left where it is, and the built-in sheet serves.
   try {
-    if (from_file) m_style_sheet->load_from_data(::orvandel::model::core::RegularFile::read(file));
-    else m_style_sheet->load_from_resource(builtin_style_sheet);
+    if (from_file) {
+      const std::string text = ::orvandel::model::core::RegularFile::read(file);
+      const std::string outside = helpers::StyleSheetGate::named_outside(text);
+      if (!outside.empty())
+        throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_PERM,
+                          file + " names what the program does not read: " + outside.substr(0, 200));
+      m_style_sheet->load_from_data(text);
+    } else {
+      m_style_sheet->load_from_resource(builtin_style_sheet);
+    }
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load style sheet: %s", error.what());
     if (from_file) m_style_sheet->load_from_resource(builtin_style_sheet);
