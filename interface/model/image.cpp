@@ -103,6 +103,7 @@ void Image::load_image(const std::string& path) {
     return;
   }
   m_pending = true;
+  m_reading_file = file;
   // Decoded on a worker: a model opens while its pictures are read, and each shows once it is.
   vossa::foundation::run_async<Decoded>(
       read,
@@ -159,6 +160,8 @@ void Image::set_pixbuf(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
 void Image::set_base_folder(const std::string& folder) {
   m_base_folder = folder;
   if (m_pixbuf || m_filename.empty() || Glib::path_is_absolute(m_filename)) return;
+  // The same file, read or being read, gives the same picture.
+  if (resolve_filename(m_filename) == m_reading_file) return;
   try {
     load_image(m_filename);
   } catch (const Glib::Error& error) {

@@ -69,6 +69,8 @@ private:
   // Counts the pictures set or asked for: a read shows only while it is the last.
   unsigned m_loading = 0;
   bool m_pending = false;
+  // The file last read on a worker.
+  std::string m_reading_file;
   // The picture scaled to the node's size, made again only when the size changes.
   Glib::RefPtr<Gdk::Pixbuf> m_scaled;
 };

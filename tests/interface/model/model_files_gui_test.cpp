@@ -209,7 +209,8 @@ TEST_F(ModelFilesGui, AModelWithAPictureOfTooManyPixelsOpensAtOnceAndSaysSo) {
   ASSERT_TRUE(tests::iterate_until([&] { return (told = tests::shown_message_box()) != nullptr; }));
   EXPECT_STREQ(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(told)), "Some pictures are too large to show");
   const std::string body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(told));
-  EXPECT_NE(body.find("huge.png is a picture of 30000 x 30000 pixels"), std::string::npos) << body;
+  EXPECT_EQ(body, Glib::build_filename(page.get_diagram().get_archive()->get_working_folder(), "Images", "huge.png") +
+                      " is a picture of 30000 x 30000 pixels, more than the 64 million shown");
   EXPECT_EQ(tests::take_message_boxes().size(), 1u);
 
   // The picture is still the user's: a save keeps its bytes in the model.
