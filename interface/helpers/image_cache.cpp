@@ -28,9 +28,7 @@ Gtk::Picture* picture_of(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
   picture->set_pixbuf(pixbuf);
   return picture;
 }
-}  // namespace
 
-namespace {
 // What the loader said of the picture's size before its pixels were made.
 struct Sizing {
   int size = -1;
@@ -67,6 +65,21 @@ void size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data
   }
   gdk_pixbuf_loader_set_size(loader, static_cast<int>(wide), static_cast<int>(high));
 }
+
+// The size the loader read; told it, the decoder is asked for none and stops before a pixel.
+struct Measure {
+  int width = 0, height = 0;
+};
+void measured(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  *static_cast<Measure*>(data) = {width, height};
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+Glib::Error too_large(const std::string& name, int width, int height) {
+  return Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                     Glib::ustring::compose(_("%1 is a picture of %2 x %3 pixels, more than the %4 million shown"),
+                                            name, width, height, ImageCache::LARGEST_PICTURE >> 20));
+}
 }  // namespace
 
 bool ImageCache::is_too_large(const Glib::Error& error) {
@@ -89,14 +102,26 @@ bool ImageCache::is_too_large(const Glib::Error& error) {
   g_signal_handler_disconnect(loader.get(), handler);
   if (sizing.refused) {
     g_clear_error(&error);
-    throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                      Glib::ustring::compose(_("%1 is a picture of %2 x %3 pixels, more than the %4 million shown"),
-                                             name, sizing.width, sizing.height, LARGEST_PICTURE >> 20));
+    throw too_large(name, sizing.width, sizing.height);
   }
   if (error) throw Glib::Error(error);
   if (!done || !gdk_pixbuf_loader_get_pixbuf(loader.get()))
     throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + name);
   return loader;
+}
+
+void ImageCache::check_size(std::string_view bytes, const std::string& name) {
+  auto loader = ::orvandel::model::core::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  Measure measure;
+  const gulong handler =
+      g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(SignalGuard::callback<&measured>()), &measure);
+  gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  gdk_pixbuf_loader_close(loader.get(), nullptr);
+  g_signal_handler_disconnect(loader.get(), handler);
+  if (measure.width <= 0 || measure.height <= 0)
+    throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + name);
+  if (static_cast<double>(measure.width) * measure.height > static_cast<double>(LARGEST_PICTURE))
+    throw too_large(name, measure.width, measure.height);
 }
 
 ::orvandel::model::core::GObjectPtr<GdkPixbuf> ImageCache::read_file(const std::string& path, std::size_t largest,

@@ -55,6 +55,9 @@ public:
   // its pixbuf and animation; pixbufs are wrapped on the main thread. Throws Glib::Error.
   static ::orvandel::model::core::GObjectPtr<GdkPixbufLoader> decode_bytes(std::string_view bytes,
                                                                            const std::string& name, int size = -1);
+  // Whether the picture in `bytes` may be decoded: its size is read, none of its pixels made.
+  // Throws Glib::Error as decode_bytes does, a vector picture too past LARGEST_PICTURE.
+  static void check_size(std::string_view bytes, const std::string& name);
   // The picture in the file `path`, read through the file gate (at most `largest` bytes, a regular
   // file) and decoded as decode_bytes does. Any thread. Throws Glib::Error.
   static ::orvandel::model::core::GObjectPtr<GdkPixbuf> read_file(const std::string& path, std::size_t largest,

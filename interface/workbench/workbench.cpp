@@ -266,8 +266,16 @@ void Workbench::apply_style_sheet() {
   Gtk::StyleContext::add_provider_for_display(get_display(), m_style_sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void Workbench::update_style(const std::string& view_name, const std::string& style) {
-  bool none = g_ascii_strcasecmp(style.c_str(), "none") == 0;
+void Workbench::update_style(const std::string& view_name, const std::string& chosen) {
+  bool none = g_ascii_strcasecmp(chosen.c_str(), "none") == 0;
+  // A background picture goes to the toolkit as the bytes the file gate read and measured: named
+  // by its file, the toolkit would read it whole and decode it however large, or wait on a pipe.
+  std::string style;
+  try {
+    if (!none) style = helpers::StyleSheetGate::with_pictures_inlined(chosen);
+  } catch (const Glib::Error& error) {
+    LoggingService::error(nullptr, "Failed to load the %s background: %s", view_name.c_str(), error.what());
+  }
   auto apply = [&](Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css_class) {
     auto context = widget.get_style_context();
     if (none) {
@@ -289,7 +297,7 @@ void Workbench::update_style(const std::string& view_name, const std::string& st
   } else if (view_name == "welcome") {
     apply(*Glib::wrap(GTK_WIDGET(m_welcome)), m_welcome_provider, "welcome");
   } else if (view_name == "connections") {
-    m_connections->update_iconic_style(style);
+    m_connections->update_iconic_style(none ? chosen : style);
   }
   queue_draw();
 }
