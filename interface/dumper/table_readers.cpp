@@ -16,6 +16,7 @@
 
 #include "interface/helpers/signal_guard.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::interface::dumper {
@@ -181,7 +182,7 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
         readers.get(), nullptr);
   for (auto& reader : list) {
     Reader* one = reader.get();
-    reader->thread = std::thread([self = readers.get(), one] { self->read(*one); });
+    reader->thread = std::thread(vossa::foundation::guarded([self = readers.get(), one] { self->read(*one); }));
   }
   return readers;
 }

@@ -24,6 +24,7 @@
 #include "interface/extensions/graphical.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/signal_guard.hpp"
+#include "interface/helpers/style_sheet_gate.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -245,10 +246,20 @@ void Workbench::apply_style_sheet() {
     if (!from_file) LoggingService::error(nullptr, "Failed to copy style sheet: %s", failure.c_str());
   }
   // The user's sheet is read through the file gate: a pipe or a device put in its place would hold
-  // the start for ever. What cannot be read is left where it is, and the built-in sheet serves.
+  // the start for ever. So would one it imports or draws, which the toolkit reads by its name: a
+  // sheet that names anything but the program's resources is not loaded. What cannot be read is
+  // left where it is, and the built-in sheet serves.
   try {
-    if (from_file) m_style_sheet->load_from_data(::orvandel::model::core::RegularFile::read(file));
-    else m_style_sheet->load_from_resource(builtin_style_sheet);
+    if (from_file) {
+      const std::string text = ::orvandel::model::core::RegularFile::read(file);
+      const std::string outside = helpers::StyleSheetGate::named_outside(text);
+      if (!outside.empty())
+        throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_PERM,
+                          file + " names what the program does not read: " + outside.substr(0, 200));
+      m_style_sheet->load_from_data(text);
+    } else {
+      m_style_sheet->load_from_resource(builtin_style_sheet);
+    }
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load style sheet: %s", error.what());
     if (from_file) m_style_sheet->load_from_resource(builtin_style_sheet);
@@ -256,8 +267,16 @@ void Workbench::apply_style_sheet() {
   Gtk::StyleContext::add_provider_for_display(get_display(), m_style_sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void Workbench::update_style(const std::string& view_name, const std::string& style) {
-  bool none = g_ascii_strcasecmp(style.c_str(), "none") == 0;
+void Workbench::update_style(const std::string& view_name, const std::string& chosen) {
+  bool none = g_ascii_strcasecmp(chosen.c_str(), "none") == 0;
+  // A background picture goes to the toolkit as the bytes the file gate read and measured: named
+  // by its file, the toolkit would read it whole and decode it however large, or wait on a pipe.
+  std::string style;
+  try {
+    if (!none) style = helpers::StyleSheetGate::with_pictures_inlined(chosen);
+  } catch (const Glib::Error& error) {
+    LoggingService::error(nullptr, "Failed to load the %s background: %s", view_name.c_str(), error.what());
+  }
   auto apply = [&](Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css_class) {
     auto context = widget.get_style_context();
     if (none) {
@@ -279,7 +298,7 @@ void Workbench::update_style(const std::string& view_name, const std::string& st
   } else if (view_name == "welcome") {
     apply(*Glib::wrap(GTK_WIDGET(m_welcome)), m_welcome_provider, "welcome");
   } else if (view_name == "connections") {
-    m_connections->update_iconic_style(style);
+    m_connections->update_iconic_style(none ? chosen : style);
   }
   queue_draw();
 }

@@ -17,6 +17,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/row_match.hpp"
 #include "vossa/transform/row_copy.hpp"
@@ -183,7 +184,8 @@ ReadBack::Sums ReadBack::side_sums(contracts::database::IConnection& connection,
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < sessions.size(); ++i) threads.emplace_back([&, i] { sum(*sessions[i], i + 1); });
+  for (std::size_t i = 0; i < sessions.size(); ++i)
+    threads.emplace_back(foundation::guarded([&, i] { sum(*sessions[i], i + 1); }));
   // The ranges no session of its own was opened for go on this one, one after another.
   sum(connection, 0);
   for (std::size_t i = sessions.size() + 1; i < conditions.size(); ++i) sum(connection, i);
@@ -220,7 +222,7 @@ std::vector<std::string> ReadBack::split_ends(std::size_t rows) const {
 void ReadBack::begin(std::size_t rows) {
   m_buckets = std::max<std::size_t>(1, rows / BUCKET_ROWS);
   m_begun = true;
-  m_source_thread = std::thread([this, rows] {
+  m_source_thread = std::thread(foundation::guarded([this, rows] {
     try {
       m_ends = split_ends(rows);
     } catch (const Glib::Error& error) {
@@ -231,7 +233,7 @@ void ReadBack::begin(std::size_t rows) {
     } catch (...) {
       m_source_error = std::current_exception();
     }
-  });
+  }));
 }
 
 std::vector<RowKey> ReadBack::differing(const std::string& source_where, const std::string& target_where, int skipped,

@@ -20,6 +20,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/helpers/hand_off.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
@@ -462,7 +463,7 @@ bool RowCopy::copy_lanes(const Request& request, std::uint64_t& copied) {
   } else {
     std::vector<std::thread> threads;
     for (auto& lane : lanes)
-      threads.emplace_back([this, &request, &lane, &shared] { run_lane(request, *lane, shared); });
+      threads.emplace_back(foundation::guarded([this, &request, &lane, &shared] { run_lane(request, *lane, shared); }));
     for (auto& thread : threads) thread.join();
   }
   lanes.clear();
@@ -484,7 +485,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
   // it would refuse as an INSERT it only warns of there: a load with warnings is undone and its rows
   // go as INSERTs. Only where a failed load leaves no row behind.
   pipe.charset = m_atomic ? load_charset(*lane.writer) : std::string();
-  std::thread reading([&] { read_lane(request, lane, shared, pipe); });
+  std::thread reading(foundation::guarded([&] { read_lane(request, lane, shared, pipe); }));
   write_lane(request, lane, shared, pipe);
   pipe.queue.close();
   // A reading copy stopped early is closed at once rather than read to its end.

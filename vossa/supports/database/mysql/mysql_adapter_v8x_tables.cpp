@@ -21,6 +21,7 @@
 #include "marnel/meta/meta_trigger.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/catalogue_order.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
@@ -246,7 +247,7 @@ void MySQLAdapterV8x::read_ahead(std::vector<std::vector<std::string>> groups) {
   for (const auto& group : ahead->groups) ahead->waiting.insert(group.begin(), group.end());
   reading_ahead() = ahead;
   for (const auto& copy : ahead->copies)
-    ahead->readers.emplace_back([ahead = ahead.get(), copy] { ahead->read(copy); });
+    ahead->readers.emplace_back(foundation::guarded([ahead = ahead.get(), copy] { ahead->read(copy); }));
 }
 
 void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
