@@ -15,6 +15,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_changes.hpp"
 #include "interface/datagrid/grid_paging.hpp"
+#include "interface/datagrid/istorable.hpp"
 #include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/owned_window.hpp"
@@ -74,6 +75,21 @@ struct Page {
   Glib::RefPtr<TableModel> model;
   std::string sql;
 };
+
+// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: its UPDATE or
+// DELETE would find a row holding '?', or none. Each probe with the name of its row.
+std::vector<std::pair<std::string, std::string>> lookalike_probes(
+    const std::vector<datagrid::GridChanges::Change>& changes, const TableModel& origin,
+    const vossa::contracts::database::IBuildable& builder) {
+  std::vector<std::pair<std::string, std::string>> probes;
+  for (const auto& change : changes) {
+    if (change.action == vossa::contracts::database::SqlAction::INSERT || change.sql.empty()) continue;
+    auto original = datagrid::IStorable::get_original(*change.row);
+    auto probe = builder.build_lookalike_probe(origin, original ? *original : *change.row);
+    if (!probe.empty()) probes.emplace_back(std::move(probe), change.name);
+  }
+  return probes;
+}
 
 }  // namespace
 
@@ -430,15 +446,23 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
     return change.action == vossa::contracts::database::SqlAction::DELETE;
   });
   auto statements = datagrid::GridChanges::statements(changes);
+  auto probes = lookalike_probes(changes, *m_grid->get_model_origin(), *connection->builder());
 
   auto* raw = connection.get();
   const std::string schema = get_schema().empty() ? get_database() : get_schema();
   // What the worker hands back: whether the table's engine kept the save whole, and what it did.
   using Run = std::pair<bool, datagrid::GridChanges::Saved>;
   connection->run_async<Run>(
-      [raw, statements, schema, table = m_object, known = m_atomic] {
+      [raw, statements, probes, schema, table = m_object, known = m_atomic] {
         Run run{false, {}};
         if (statements.empty()) return run;
+        for (const auto& [probe, name] : probes)
+          if (raw->execute_as_model(probe)->get_n_rows() > 0)
+            throw Gio::Error(Gio::Error::FAILED,
+                             Glib::ustring::compose(_("%1 cannot be told apart from other rows: a text in it holds "
+                                                      "characters this connection reads as '?', so its save could "
+                                                      "change another row. A key on the table tells its rows apart"),
+                                                    name));
         run.first = known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
         run.second = datagrid::GridChanges::execute(*raw, statements, run.first);
         return run;
