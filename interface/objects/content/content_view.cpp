@@ -16,6 +16,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_changes.hpp"
 #include "interface/datagrid/grid_paging.hpp"
+#include "interface/datagrid/istorable.hpp"
 #include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/owned_window.hpp"
@@ -75,6 +76,21 @@ struct Page {
   Glib::RefPtr<TableModel> model;
   std::string sql;
 };
+
+// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: its UPDATE or
+// DELETE would find a row holding '?', or none. Each probe with the name of its row.
+std::vector<std::pair<std::string, std::string>> lookalike_probes(
+    const std::vector<datagrid::GridChanges::Change>& changes, const TableModel& origin,
+    const vossa::contracts::database::IBuildable& builder) {
+  std::vector<std::pair<std::string, std::string>> probes;
+  for (const auto& change : changes) {
+    if (change.action == vossa::contracts::database::SqlAction::INSERT || change.sql.empty()) continue;
+    auto original = datagrid::IStorable::get_original(*change.row);
+    auto probe = builder.build_lookalike_probe(origin, original ? *original : *change.row);
+    if (!probe.empty()) probes.emplace_back(std::move(probe), change.name);
+  }
+  return probes;
+}
 
 }  // namespace
 
@@ -519,6 +535,7 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
     return change.action == vossa::contracts::database::SqlAction::DELETE;
   });
   auto statements = datagrid::GridChanges::statements(changes);
+  auto probes = lookalike_probes(changes, *m_grid->get_model_origin(), *connection->builder());
 
   auto* raw = connection.get();
   const std::string schema = get_schema().empty() ? get_database() : get_schema();
@@ -528,9 +545,16 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
   std::optional<std::optional<bool>> known;
   if (m_engine_asked) known = m_transactional;
   connection->run_async<Run>(
-      [raw, statements, schema, table = m_object, known] {
+      [raw, statements, probes, schema, table = m_object, known] {
         Run run{false, {}};
         if (statements.empty()) return run;
+        for (const auto& [probe, name] : probes)
+          if (raw->execute_as_model(probe)->get_n_rows() > 0)
+            throw Gio::Error(Gio::Error::FAILED,
+                             Glib::ustring::compose(_("%1 cannot be told apart from other rows: a text in it holds "
+                                                      "characters this connection reads as '?', so its save could "
+                                                      "change another row. A key on the table tells its rows apart"),
+                                                    name));
         run.first = known ? *known : vossa::supports::database::TableEngine::transactional(*raw, schema, table);
         // Not known to be whole: each row is told as the server answers it.
         run.second = datagrid::GridChanges::execute(*raw, statements, run.first.value_or(false));

@@ -65,9 +65,10 @@ TEST_F(ScriptFilesTest, ALongScriptsFileGoesWhenItIsMadeAgainAndWhenTheWizardClo
   for (unsigned page : {3u, 4u}) {
     ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(wizard->button_next.gobj())));
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == page; }));
-    if (page == 3)
+    if (page == 3) {
       ASSERT_TRUE(
           tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }, std::chrono::seconds(60)));
+    }
   }
   auto* script = wizard->script_page;
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));

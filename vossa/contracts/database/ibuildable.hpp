@@ -117,6 +117,11 @@ public:
   // value, the row found by the original values of the key columns as build_with_row finds it.
   virtual std::string build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
                                       const model::data::RowModel& edited) const = 0;
+  // The SELECT that finds a row this connection reads as `row` (each text read as utf8mb4) but which
+  // build_with_row would not find: a text holding bytes its character set has and utf8mb4 cannot show
+  // reads as '?', so such a row and one holding '?' cannot be told apart. Empty when a key finds the row.
+  virtual std::string build_lookalike_probe(const model::data::TableModel& model,
+                                            const model::data::RowModel& row) const = 0;
   // The INSERT of a row that writes only the columns flagged in `written` (a column past its end
   // counts as written): the others are left to the server, its defaults, AUTO_INCREMENT numbers and
   // triggers. With none written, the row of the table's defaults.

@@ -779,5 +779,45 @@ TEST_F(MySQLBuilderServer, AnEditedResultWritesTheColumnsItRead) {
   }
 }
 
+// The probe asked before a keyless row is saved finds a row that reads as this one through utf8mb4
+// and holds other bytes; rows a collation holds equal, NULLs, and texts utf8mb4 shows read apart.
+TEST_F(MySQLBuilderServer, TheLookalikeProbeFindsOnlyRowsThatReadAlike) {
+  const struct Case {
+    const char* mode;
+    const char* columns;
+    const char* rows;
+    std::vector<bool> lookalike;
+  } cases[] = {
+      // sjis 81AD has no Unicode character: both first rows read "a?b"; 8341 reads as itself.
+      {"",
+       "c VARCHAR(10) CHARACTER SET sjis, n INT",
+       "(X'6181AD62', 1), ('a?b', 1), (X'8341', 1)",
+       {true, true, false}},
+      // Alone, it reads as a text it does not hold: its save would find nothing.
+      {"", "c VARCHAR(10) CHARACTER SET sjis", "(X'6181AD62')", {true}},
+      {"", "c VARCHAR(10) CHARACTER SET dec8", "(X'D0'), (X'F0')", {true, true}},
+      {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES",
+       "c VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_swedish_ci, d VARCHAR(10), n INT",
+       "('y', NULL, 1), (X'FC', NULL, 1), ('y', 'x ', 1), ('y', 'x', 1), ('\\''', 'X', NULL)",
+       {false, false, false, false, false}},
+      // A key finds its row: nothing to ask.
+      {"", "c VARCHAR(10) CHARACTER SET sjis PRIMARY KEY", "(X'6181AD62'), ('a?b')", {false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.columns) + " " + c.rows);
+    m_connection->execute_no_query(std::string("SET SESSION sql_mode = '") + c.mode + "'");
+    m_connection->execute_no_query("DROP TABLE IF EXISTS t");
+    m_connection->execute_no_query(std::string("CREATE TABLE t (") + c.columns + ")");
+    m_connection->execute_no_query(std::string("INSERT INTO t VALUES ") + c.rows);
+    auto rows = m_connection->execute_as_model("SELECT * FROM t");
+    ASSERT_EQ(rows->get_n_rows(), c.lookalike.size());
+    for (guint r = 0; r < rows->get_n_rows(); ++r) {
+      const std::string probe = m_builder->build_lookalike_probe(*rows, *rows->get_row(r));
+      const bool found = !probe.empty() && m_connection->execute_as_model(probe)->get_n_rows() > 0;
+      EXPECT_EQ(found, c.lookalike[r]) << "row " << r << ": " << probe;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mysql_builder_server_test
