@@ -15,6 +15,7 @@
 #include "interface/storages/Export/process_page.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"

@@ -8,6 +8,7 @@
 
 #include <glibmm/error.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_folder.hpp"
