@@ -78,7 +78,7 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   EXPECT_EQ(page.get_rows(), 10);
   EXPECT_EQ(page.get_pages(), 1);
   EXPECT_EQ(page.get_model()->get_value_at(0, 0)->to_string(), "2500");
-  EXPECT_NE(page.get_message().find("WHERE `id` > '2490' ORDER BY `id` DESC"), std::string::npos) << page.get_message();
+  EXPECT_NE(page.get_message().find("WHERE `id` > 2490 ORDER BY `id` DESC"), std::string::npos) << page.get_message();
 
   // A value with quotes and backslashes is a literal, joined by OR to the first condition.
   builder.add_where_condition();
