@@ -562,6 +562,17 @@ void ObjectEditor::ask_lossy(const std::vector<std::string>& statements, const L
       });
 }
 
+bool ObjectEditor::refused_for_transaction(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const Glib::Error& refused) {
+    return refused.domain() == vossa::supports::database::SessionTransaction::quark() &&
+           refused.code() == vossa::supports::database::SessionTransaction::OPEN;
+  } catch (...) {
+  }
+  return false;
+}
+
 ObjectEditor::LossyStep ObjectEditor::lossy_step(const std::vector<std::string>& statements) const {
   LossyStep step;
   auto connection = get_connection();
@@ -636,7 +647,12 @@ void ObjectEditor::run_save(const std::vector<std::string>& statements, LossySte
           if (get_name_string().empty()) take_names(*m_editing);
           refill_origin();
         }
-        dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), detail);
+        if (refused_for_transaction(outcome.error))
+          // The reason is long: the heading names it, the body explains.
+          dialogs::MessageBox::error(
+              error_parent(), Glib::ustring::compose(save_error_format(), _("A transaction is open in this session")),
+              message);
+        else dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), detail);
         complete(callback, outcome.error);
       },
       get_cancellable());

@@ -201,6 +201,8 @@ private:
     bool followed = false;
   };
   LossyStep lossy_step(const std::vector<std::string>& statements) const;
+  // Whether the save was refused because the session holds a transaction open.
+  static bool refused_for_transaction(const std::exception_ptr& error);
   // Counts the rows whose values the save takes, then asks before it runs when some would go (or
   // when a later statement may be refused and the way back could not give them back).
   void count_at_stake(const std::vector<std::string>& statements, LossyStep lossy,

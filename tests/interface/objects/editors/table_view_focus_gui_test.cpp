@@ -631,8 +631,8 @@ TEST_F(TableViewFocus, ASaveIsRefusedWhileAWorksheetOfTheSessionHoldsATransactio
 
   ASSERT_TRUE(tests::pointer_click(save));
   ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
-  EXPECT_NE(message_headings().front().find("This session has a transaction open"), std::string::npos)
-      << message_headings().front();
+  EXPECT_EQ(message_headings().front(), "A transaction is open in this session");
+  EXPECT_EQ(message_bodies().front().rfind("This session has a transaction open", 0), 0u) << message_bodies().front();
   EXPECT_EQ(show_create("TABLE", "`ledger`"), table);
   EXPECT_EQ(sql("SELECT id FROM ledger ORDER BY id"), "1\n2\n");
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@in_transaction")->to_string(), "1");
