@@ -352,7 +352,8 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         update_commands();
         // A MySQL database is its own schema: its name once says where the list comes from.
         const std::string place = schema.empty() || schema == database ? database : database + "." + schema;
-        m_message = Glib::ustring::compose(_("%1 list of %2"), get_title_of(kind), place);
+        m_message = place.empty() ? Glib::ustring::compose(_("%1 list"), get_title_of(kind))
+                                  : Glib::ustring::compose(_("%1 list of %2"), get_title_of(kind), place);
         show_layout();
         m_signal_explored.emit(true);
       },

@@ -97,15 +97,16 @@ protected:
   }
 
   // Opens the explorer page and waits for its first list (the tables).
-  ExplorerView& open_explorer() {
+  ExplorerView& open_explorer(const std::string& place) {
     auto* page = workspace->build_page(PageType::of<ExplorerView>("ExplorerView"), "Tables", "orvandel-object-table",
-                                       database(), database(), "", "", false, false);
+                                       place, place, "", "", false, false);
     view = dynamic_cast<ExplorerView*>(page);
     EXPECT_NE(view, nullptr);
     EXPECT_TRUE(view->get_loading());
     wait_loaded();
     return *view;
   }
+  ExplorerView& open_explorer() { return open_explorer(database()); }
 
   // A catalogue read on a busy server: the time the suite gives every server answer.
   bool wait_loaded() {
@@ -218,6 +219,11 @@ protected:
   ExplorerView* view = nullptr;
   bool m_accounts = false;
 };
+
+// A workspace opened without a database names no place in its list's title.
+TEST_F(ExplorerViewTest, AListWithoutADatabaseNamesNoPlace) {
+  EXPECT_EQ(open_explorer("").get_message(), "Table list");
+}
 
 TEST_F(ExplorerViewTest, ListsEveryKindOfTheCatalogueWithItsTitles) {
   load_catalogue();
