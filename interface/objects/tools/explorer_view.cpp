@@ -199,8 +199,11 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
       [this] { gtk_filter_changed(m_custom_filter->gobj(), GTK_FILTER_CHANGE_DIFFERENT); });
   auto& button_search = helpers::get_widget<Gtk::ToggleButton>(builder, "button_search");
   // Hiding the entry keeps its text, and the filter keeps applying it.
-  button_search.signal_toggled().connect(
-      [this, &button_search] { m_search_entry->set_visible(button_search.get_active()); });
+  button_search.signal_toggled().connect([this, &button_search] {
+    m_search_entry->set_visible(button_search.get_active());
+    // Shown, it takes the keyboard: the search is typed at once.
+    if (button_search.get_active()) m_search_entry->grab_focus();
+  });
   for (const char* id : {"button_iconic", "button_detail"}) {
     auto& button = helpers::get_widget<Gtk::ToggleButton>(builder, id);
     button.signal_toggled().connect([this, &button] {
@@ -345,6 +348,8 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         set_database(database);
         set_schema(schema);
         set_extend(extend);
+        // A search typed for another kind would hide this kind's objects.
+        if (kind != m_kind) m_search_entry->set_text("");
         m_kind = kind;
         show_list(model);
         m_label_notice->set_text(notice);

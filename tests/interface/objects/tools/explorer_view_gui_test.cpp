@@ -19,7 +19,9 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/picker_answers.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -299,6 +301,16 @@ TEST_F(ExplorerViewTest, ADatabaseAloneListsItsOwnObjects) {
   switch_to("table");
   EXPECT_EQ(names(), Texts{"orders"});
   EXPECT_EQ(explorer.get_schema(), database());
+
+  // Search opens with the keyboard in its entry; another kind starts with no search left over.
+  sql("CREATE TABLE other (id INT)");
+  switch_to("table");
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(workspace->window().gobj())));
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(explorer.gobj()), "Search")));
+  ASSERT_TRUE(tests::type_text("oth"));
+  ASSERT_TRUE(tests::iterate_until([&] { return names() == Texts{"other"}; })) << names().size();
+  switch_to("view");
+  EXPECT_EQ(names(), Texts{"v_orders"});
 }
 
 // Events have no editor: Edit and Append are insensitive on their list and say why, and their
