@@ -16,6 +16,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listview.h>
@@ -290,6 +291,23 @@ TEST_F(ImportAssistantTest, AHeaderlessFileMapsByPositionAndTheTableSearchNarrow
   ASSERT_TRUE(tests::iterate_until([&] { return shown() == 3u; })) << shown();
   ASSERT_TRUE(tests::type_text("targ"));
   EXPECT_TRUE(tests::iterate_until([&] { return shown() == 1u; })) << shown();
+  ASSERT_TRUE(tests::press_keys("Escape"));
+
+  // A mapping row's target list opens at the first press.
+  std::function<GtkWidget*(GtkWidget*, GType)> first = [&](GtkWidget* root, GType type) -> GtkWidget* {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(root, type) && gtk_widget_get_mapped(root)) return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+      if (auto* found = first(child, type)) return found;
+    return nullptr;
+  };
+  GtkWidget* target = nullptr;
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return (target = first(GTK_WIDGET(page.mapping.gobj()), GTK_TYPE_DROP_DOWN)) != nullptr; }));
+  ASSERT_TRUE(tests::pointer_click(target)) << tests::last_press_trace();
+  EXPECT_TRUE(tests::iterate_until([&] {
+    auto* popover = first(target, GTK_TYPE_POPOVER);
+    return popover != nullptr;
+  })) << tests::last_press_trace();
   ASSERT_TRUE(tests::press_keys("Escape"));
 }
 
