@@ -201,6 +201,7 @@ void RepositoryPane::close() {
 RepositoryPane::~RepositoryPane() {
   m_cancellable->cancel();
   m_filler.disconnect();
+  m_place_kept.disconnect();
 }
 
 void RepositoryPane::show_error(const std::string& text) {
@@ -301,7 +302,8 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   return store;
 }
 
-void RepositoryPane::tree_items_changed_handler(guint position, guint, guint added) {
+void RepositoryPane::tree_items_changed_handler(guint position, guint removed, guint added) {
+  if (added > 1) keep_place();
   // A "Loading..." row is alone in its node: rows that arrive together hold none, and looking at
   // each of thousands of tables would cost more than showing them.
   if (added != 1) return;
@@ -561,6 +563,8 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
     }
   };
   walk(target, {});
+  // Where the user was, before the node's rows go: put back once they are read again.
+  if (!m_place) m_place = m_scroller->get_vadjustment()->get_value();
   rebuild_row(target);
   if (!open.empty()) {
     helpers::WeakObject<Gtk::TreeListRow> weak(target);
@@ -610,6 +614,23 @@ void RepositoryPane::reopen(const Row& row, const Paths& open) {
       if (!(at = at ? tree_list_locate(at, name, false) : nullptr)) break;
     if (at) at->set_expanded(true);
   }
+}
+
+void RepositoryPane::keep_place() {
+  // GTK 4.8's list keeps no place across rows replaced under a node: it shows its end, and the next
+  // press lands on another table. The place the user left is put back once the rows are laid out.
+  if (m_place_kept.connected()) return;
+  if (!m_place) m_place = m_scroller->get_vadjustment()->get_value();
+  m_place_kept = Glib::signal_idle().connect(
+      [this] {
+        // A node still read puts its rows in later, and they ask again.
+        if (is_loading() || !m_place) return false;
+        auto kept = m_scroller->get_vadjustment();
+        kept->set_value(std::min(*m_place, kept->get_upper() - kept->get_page_size()));
+        m_place.reset();
+        return false;
+      },
+      Glib::PRIORITY_LOW);
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ private:
   Glib::RefPtr<Gio::ListModel> create_child_model(const Glib::RefPtr<Glib::ObjectBase>& item);
   void load_children(const MetaPtr& object);
   void tree_items_changed_handler(guint position, guint removed, guint added);
+  // Puts the tree back where it was scrolled once the rows that change now are laid out.
+  void keep_place();
   void fill_store(const Glib::RefPtr<Store>& store, const MetaPtr& object);
   // A classifier's members go into its node in slices, each short enough to keep the window drawing
   // (tens of thousands of tables at once hold the main loop for a fifth of a second); the first
@@ -117,6 +120,9 @@ private:
   void show_error(const std::string& text);
 
   Gtk::ScrolledWindow* m_scroller = nullptr;
+  sigc::connection m_place_kept;
+  // The place to put back, while rows replaced under a node are read and laid out.
+  std::optional<double> m_place;
   Gtk::ColumnView* m_view = nullptr;
   Gtk::PopoverMenu* m_context_menu = nullptr;
   Glib::RefPtr<Gtk::TreeListModel> m_tree;

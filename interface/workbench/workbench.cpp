@@ -12,6 +12,8 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/actions_base.hpp"
@@ -204,7 +206,13 @@ void Workbench::initialize() {
   m_main_menu->insert_section(1, help);
   m_main_menu->prepend_submenu(_("New"), connection_menu);
   m_menu_main->set_menu_model(m_main_menu);
-  m_connections->get_menu_button().set_menu_model(connection_menu);
+  auto& add = m_connections->get_menu_button();
+  add.set_menu_model(connection_menu);
+  // Its tooltip would stay over the menu's first item while the menu is open.
+  if (auto* menu = add.get_popover()) {
+    menu->signal_show().connect([&add] { add.set_has_tooltip(false); });
+    menu->signal_closed().connect([&add] { add.set_has_tooltip(true); });
+  }
 
   load_window_position();
   adw_style_manager_set_color_scheme(adw_style_manager_get_default(),

@@ -2,7 +2,9 @@
 // databases, the schema tree reads its objects, and the diagram lays them out with their relations.
 #include "interface/model/entity_dialog.hpp"
 
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stringobject.h>
+#include <gtkmm/switch.h>
 
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/meta_item.hpp"
@@ -16,6 +18,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/interface/model/model_support.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
@@ -132,6 +135,69 @@ TEST_F(EntityImportGui, ImportedTablesAppearWithTheirRelations) {
   // The first row starts at the free spot of an empty model.
   EXPECT_EQ(nodes.back()->get_top(), 50);
   Pictures::save_png(pages->window(), "model-imported");
+}
+
+// A switch turned in a list scrolled down leaves the list where it was, and two switches pressed one
+// after the other are each turned once.
+TEST_F(EntityImportGui, ASwitchTurnedInAScrolledListKeepsItsPlace) {
+  std::string tables;
+  for (int i = 0; i < 60; ++i) tables += "CREATE TABLE t" + std::to_string(100 + i) + " (id INT); ";
+  sql("USE `" + m_attempts + "`; " + tables);
+  EntityDialog* dialog = open_dialog();
+  auto tree = dialog->get_tree();
+  ASSERT_EQ(tree->get_n_items(), 1u);
+  tree->get_row(0)->set_expanded(true);
+  ASSERT_TRUE(tests::iterate_until([&] { return !dialog->is_busy() && tree->get_n_items() == 65; }));
+  std::function<void(Gtk::Widget&, std::vector<Gtk::Widget*>&, GType)> collect =
+      [&](Gtk::Widget& widget, std::vector<Gtk::Widget*>& found, GType type) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(widget.gobj(), type)) found.push_back(&widget);
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+          collect(*child, found, type);
+      };
+  std::vector<Gtk::Widget*> scrolled;
+  collect(*dialog, scrolled, GTK_TYPE_SCROLLED_WINDOW);
+  ASSERT_FALSE(scrolled.empty());
+  auto adjustment = dynamic_cast<Gtk::ScrolledWindow*>(scrolled.back())->get_vadjustment();
+  ASSERT_TRUE(tests::iterate_until([&] { return adjustment->get_upper() > adjustment->get_page_size() * 2; }));
+  adjustment->set_value(adjustment->get_upper() / 2);
+  tests::settle();
+  const double place = adjustment->get_value();
+  // The switches wholly inside the list's window, top to bottom.
+  auto shown_switches = [&] {
+    std::vector<Gtk::Widget*> found, inside;
+    collect(*dialog, found, GTK_TYPE_SWITCH);
+    for (auto* widget : found) {
+      graphene_point_t at{0, 0}, in{0, 0};
+      if (!widget->get_mapped() || !widget->get_visible() || widget->get_height() <= 0 ||
+          !gtk_widget_compute_point(widget->gobj(), scrolled.back()->gobj(), &at, &in))
+        continue;
+      if (in.y > 40 && in.y + widget->get_height() < scrolled.back()->get_height()) inside.push_back(widget);
+    }
+    std::sort(inside.begin(), inside.end(), [&](Gtk::Widget* a, Gtk::Widget* b) {
+      graphene_point_t at{0, 0}, pa{0, 0}, pb{0, 0};
+      const bool placed = gtk_widget_compute_point(a->gobj(), scrolled.back()->gobj(), &at, &pa) &&
+                          gtk_widget_compute_point(b->gobj(), scrolled.back()->gobj(), &at, &pb);
+      return placed && pa.y < pb.y;
+    });
+    return inside;
+  };
+  std::vector<Gtk::Widget*> switches;
+  ASSERT_TRUE(tests::iterate_until([&] { return (switches = shown_switches()).size() >= 4; }));
+  auto selected = [&] {
+    int on = 0;
+    for (guint i = 1; i < tree->get_n_items(); ++i) on += MetaItem::object_of(tree->get_row(i))->get_data("SELECTION");
+    return on;
+  };
+  ASSERT_TRUE(tests::pointer_click(switches[1]->gobj())) << tests::last_press_trace();
+  ASSERT_TRUE(tests::pointer_click(switches[3]->gobj())) << tests::last_press_trace();
+  ASSERT_TRUE(tests::iterate_until([&] { return selected() == 2; })) << selected();
+  tests::settle();
+  EXPECT_EQ(selected(), 2);
+  EXPECT_EQ(adjustment->get_value(), place);
+  EXPECT_TRUE(dynamic_cast<Gtk::Switch*>(switches[1])->get_active());
+  EXPECT_TRUE(dynamic_cast<Gtk::Switch*>(switches[3])->get_active());
+  EXPECT_FALSE(dynamic_cast<Gtk::Switch*>(switches[2])->get_active());
+  dialog->close();
 }
 
 TEST_F(EntityImportGui, ALargeSchemaIsLaidOutWithinWhatAnExportCanDraw) {

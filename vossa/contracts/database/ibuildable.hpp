@@ -92,6 +92,19 @@ public:
   // per change ("column `c` dropped, with its values"): no statement gives it back, neither a later
   // save nor the way back after a later statement fails. Empty when every value is kept.
   virtual Strings lossy_changes(const model::meta::MetaObject& loaded, const model::meta::MetaObject& edited) const {
+    Strings changes;
+    for (const auto& probe : lossy_probes(loaded, edited)) changes.push_back(probe.change);
+    return changes;
+  }
+  // The changes of lossy_changes, each with a condition on a row of the loaded table that is true
+  // when the change loses that row's value ("`c` IS NOT NULL"), so that the rows at stake can be
+  // counted before the save.
+  struct LossyProbe {
+    std::string change;
+    std::string at_stake;
+  };
+  virtual std::vector<LossyProbe> lossy_probes(const model::meta::MetaObject& loaded,
+                                               const model::meta::MetaObject& edited) const {
     (void)loaded;
     (void)edited;
     return {};

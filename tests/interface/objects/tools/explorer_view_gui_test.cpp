@@ -19,7 +19,9 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/picker_answers.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -97,15 +99,16 @@ protected:
   }
 
   // Opens the explorer page and waits for its first list (the tables).
-  ExplorerView& open_explorer() {
+  ExplorerView& open_explorer(const std::string& place) {
     auto* page = workspace->build_page(PageType::of<ExplorerView>("ExplorerView"), "Tables", "orvandel-object-table",
-                                       database(), database(), "", "", false, false);
+                                       place, place, "", "", false, false);
     view = dynamic_cast<ExplorerView*>(page);
     EXPECT_NE(view, nullptr);
     EXPECT_TRUE(view->get_loading());
     wait_loaded();
     return *view;
   }
+  ExplorerView& open_explorer() { return open_explorer(database()); }
 
   // A catalogue read on a busy server: the time the suite gives every server answer.
   bool wait_loaded() {
@@ -219,6 +222,11 @@ protected:
   bool m_accounts = false;
 };
 
+// A workspace opened without a database names no place in its list's title.
+TEST_F(ExplorerViewTest, AListWithoutADatabaseNamesNoPlace) {
+  EXPECT_EQ(open_explorer("").get_message(), "Table list");
+}
+
 TEST_F(ExplorerViewTest, ListsEveryKindOfTheCatalogueWithItsTitles) {
   load_catalogue();
   auto& explorer = open_explorer();
@@ -293,6 +301,16 @@ TEST_F(ExplorerViewTest, ADatabaseAloneListsItsOwnObjects) {
   switch_to("table");
   EXPECT_EQ(names(), Texts{"orders"});
   EXPECT_EQ(explorer.get_schema(), database());
+
+  // Search opens with the keyboard in its entry; another kind starts with no search left over.
+  sql("CREATE TABLE other (id INT)");
+  switch_to("table");
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(workspace->window().gobj())));
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(explorer.gobj()), "Search")));
+  ASSERT_TRUE(tests::type_text("oth"));
+  ASSERT_TRUE(tests::iterate_until([&] { return names() == Texts{"other"}; })) << names().size();
+  switch_to("view");
+  EXPECT_EQ(names(), Texts{"v_orders"});
 }
 
 // Events have no editor: Edit and Append are insensitive on their list and say why, and their

@@ -1,5 +1,6 @@
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -472,6 +473,45 @@ TEST_F(MySQLBuilderServer, ChangedTriggersKeepTheirPlace) {
       << patch;
   sql("INSERT INTO t VALUES (1)");
   EXPECT_EQ(cell("SELECT a FROM `" + database() + "`.t", 0), "26") << patch;
+}
+
+// Before a save that loses values, the rows at stake are counted by each change's condition: a
+// value that fits its narrowed type is not counted, nor a NULL in a column dropped.
+TEST_F(MySQLBuilderServer, TheRowsALossyChangeTakesAreCounted) {
+  sql("CREATE TABLE lossy (id INT NOT NULL PRIMARY KEY, gone VARCHAR(10), note TEXT, qty INT, "
+      "price DECIMAL(10,4), opt INT, pad VARCHAR(10), big INT) DEFAULT CHARSET=utf8mb4;"
+      "INSERT INTO lossy VALUES (1, 'a', 'short', 5, 1.5, 1, 'a ', 1), "
+      "(2, NULL, 'much longer than ten', 300, 2.1234, NULL, 'b', 2), "
+      "(3, 'b', NULL, -200, 12345.5, NULL, NULL, NULL)");
+  auto origin = MetaTable::create_with_names(database(), database(), "lossy");
+  m_connection->adapter()->fill_meta_object(*origin, false, true);
+  auto edited = origin->clone_as<MetaTable>();
+  auto& columns = edited->get_columns();
+  columns.erase(std::remove_if(columns.begin(), columns.end(), [](const auto& c) { return c->get_name() == "gone"; }),
+                columns.end());
+  auto retype = [&](const char* name, const char* type, long long length, unsigned scale) {
+    auto column = named(columns, name);
+    column->set_raw_type(type);
+    column->set_length(length);
+    column->set_scale(static_cast<std::uint8_t>(scale));
+  };
+  retype("note", "varchar", 10, 0);
+  retype("qty", "tinyint", 4, 0);
+  retype("price", "decimal", 6, 2);
+  retype("pad", "char", 10, 0);
+  retype("big", "bigint", 20, 0);
+  named(columns, "opt")->set_not_null(true);
+  std::map<std::string, std::string> counts;
+  for (const auto& probe : m_builder->lossy_probes(*origin, *edited))
+    counts[probe.change] = cell("SELECT COALESCE(SUM(" + probe.at_stake + "), 0) FROM `" + database() + "`.`lossy`", 0);
+  const std::map<std::string, std::string> expected = {
+      {"column `gone` dropped, with its values", "2"},
+      {"column `note` from TEXT UTF8MB4 to VARCHAR(10) UTF8MB4", "1"},
+      {"column `qty` from INT to TINYINT", "2"},
+      {"column `price` from DECIMAL(10,4) to DECIMAL(6,2)", "2"},
+      {"column `opt` made NOT NULL: its NULL values replaced", "2"},
+      {"column `pad` from VARCHAR(10) UTF8MB4 to CHAR(10) UTF8MB4", "1"}};
+  EXPECT_EQ(counts, expected);
 }
 
 // A changed event is altered whole in one statement: name, schedule, state, an emptied comment and

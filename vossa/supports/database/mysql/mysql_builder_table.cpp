@@ -341,7 +341,10 @@ MySQLBuilder::Strings MySQLBuilder::build_foreign_clauses(const MetaTable& table
     const std::string& schema = first.get_refer_schema();
     if (!schema.empty() && schema != first.get_schema() && schema != table.get_schema())
       clause += quote_id_names({schema}, "") + ".";
-    clause += quote_id_names({first.get_refer_table()}, "") + " (" + quote_id_names(refer, ", ") + ")";
+    // A key made before its table had a name refers to it by a mark.
+    const bool self = first.get_refer_table().empty() && first.get_attribute_or("__self__") == "true";
+    clause += quote_id_names({self ? table.get_name() : first.get_refer_table()}, "") + " (" +
+              quote_id_names(refer, ", ") + ")";
     std::string match = text::upper(first.get_match_method());
     if (one_of(match, {"FULL", "PARTIAL", "SIMPLE"})) clause += " MATCH " + match;
     std::string on_delete = text::upper(first.get_delete_action());
