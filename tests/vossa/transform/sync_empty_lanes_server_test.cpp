@@ -72,7 +72,8 @@ TEST_F(SynchronizerWritesLanes, ATableThatHeldNothingGetsEveryRowOrNone) {
   }
 }
 
-// Stop while one lane waits for a row another session holds: the table is left as it was.
+// Stop while the lanes load, one of them held up by a row another session holds until the stop:
+// the table is left as it was.
 TEST_F(SynchronizerWritesLanes, AStopWhileTheLanesLoadLeavesTheTableAsItWas) {
   make(0);
   auto synchronizer = engine();
@@ -84,8 +85,8 @@ TEST_F(SynchronizerWritesLanes, AStopWhileTheLanesLoadLeavesTheTableAsItWas) {
   std::thread runner([&] { synchronizer->handle(); });
   bool waiting = false;
   for (int i = 0; i < 1200 && !waiting; ++i) {
-    waiting =
-        sql_in(target(), "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'") != "0\n";
+    waiting = sql_in(target(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'LOAD DATA %" +
+                                   target() + "`.`wide`%'") != "0\n";
     if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   synchronizer->cancel();
