@@ -121,5 +121,19 @@ TEST_F(SynchronizerWritesLanes, ATableTheRunHoldsLockedIsLoadedOnItsOwnSession) 
             "1\n");
 }
 
+// A worksheet sharing the run's session holds the table locked: sessions beside it would wait for
+// the lock for ever, so the rows are written and read back on the run's own session.
+TEST_F(SynchronizerWritesLanes, ATableAWorksheetHoldsLockedIsLoadedOnTheRunsSession) {
+  make(0);
+  auto synchronizer = engine();
+  target_connection()->execute_no_query("LOCK TABLES wide WRITE");
+  auto progress = run(*synchronizer);
+  target_connection()->execute_no_query("UNLOCK TABLES");
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(progress->warning, 0u) << text;
+  EXPECT_EQ(checksum(target(), "wide"), checksum(database(), "wide"));
+}
+
 }  // namespace
 }  // namespace sync_empty_lanes_server_test
