@@ -92,39 +92,6 @@ Glib::RefPtr<TableModel> TableWrite::model_of(const std::vector<const RowTexts*>
   return model;
 }
 
-// One table's writing under way.
-struct BatchWriter::Run {
-  contracts::database::IConnection& target;
-  Written& written;
-  const std::function<bool()>& cancelled;
-  const std::function<void(std::size_t)>& progress;
-  const Inserted& inserted;
-  std::size_t statement_bytes;
-  int skipped;
-  // Updates refused for another row's unique value, waiting for the others: the statement and rows.
-  struct Stalled {
-    std::string statement;
-    RowTexts target, source;
-  };
-  std::vector<Stalled> stalled;
-  std::size_t done = 0;
-
-  bool stop(const std::string& message, const std::string& statement) {
-    written.message = message;
-    written.failure = statement.empty() ? message : message + "\n" + statement;
-    return false;
-  }
-  bool check_cancelled() {
-    if (!cancelled || !cancelled()) return true;
-    written.cancelled = true;
-    return stop("Cancelled.", "");
-  }
-  void count(int version, std::int64_t affected) {
-    (version == model::data::ROW_DELETED ? written.deleted : written.updated) += affected;
-    if ((++done & 0xff) == 0 && progress) progress(done);
-  }
-};
-
 BatchWriter::BatchWriter(const contracts::database::IBuildable& builder, const TableWrite& table)
     : m_builder(builder), m_table(table) {
   // A FLOAT(M,D) is written by its M and D: at the top of its range the float's own shortest text may
@@ -570,6 +537,10 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
   // session's autocommit is put back after; under LOCK TABLES a START TRANSACTION would let go of
   // the table, turning autocommit off does not.
   written.atomic = BulkInsert::is_atomic(target, m_table.schema, m_table.table);
+  if (written.atomic && fits_lanes(file, skipped, inserted)) {
+    Run run{target, written, cancelled, progress, inserted, statement_bytes, skipped, {}, 0};
+    if (write_lanes(run, file)) return written;
+  }
   std::string autocommit;
   if (written.atomic) {
     auto value = target.execute_as_scalar("SELECT @@autocommit");

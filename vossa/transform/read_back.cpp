@@ -168,9 +168,18 @@ ReadBack::Sums ReadBack::side_sums(contracts::database::IConnection& connection,
     try {
       auto session = SessionSettings::open_like(connection);
       if (!session) break;
-      sessions.push_back(std::move(session));
+      sessions.push_back(session);
+      // A worksheet sharing the run's session may hold the table locked: no other session reads it then.
+      const auto& side = source ? m_read.source : m_read.target;
+      session->execute_no_query("SET SESSION lock_wait_timeout = 2");
+      session->execute_as_model("SELECT 1 FROM " + quoted_table(side.schema, side.table) + " LIMIT 0");
+      session->execute_no_query("SET SESSION lock_wait_timeout = DEFAULT");
     } catch (const Glib::Error& error) {
       g_debug("a table summed on fewer sessions: %s", error.what());
+      if (!sessions.empty() && sessions.size() == i) {
+        sessions.back()->close();
+        sessions.pop_back();
+      }
       break;
     }
   }

@@ -403,6 +403,7 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
     }
   }
   if (failure.empty()) {
+    compared.write.lanes = !hold;
     auto& target = *get_server_target();
     if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
     const auto& builder = builder_of(get_server_target());
