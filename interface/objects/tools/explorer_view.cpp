@@ -218,6 +218,11 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   helpers::attach_popover(GTK_WIDGET(m_pop_menu_detail.gobj()), GTK_WIDGET(m_view_detail->gobj()));
   m_pop_menu_iconic.set_has_arrow(false);
   helpers::attach_popover(GTK_WIDGET(m_pop_menu_iconic.gobj()), GTK_WIDGET(m_view_iconic->gobj()));
+  auto kinds = Gio::Menu::create();
+  kinds->append(_("New function"), "explorer.append-function");
+  kinds->append(_("New procedure"), "explorer.append-procedure");
+  m_pop_menu_append.set_menu_model(kinds);
+  helpers::attach_popover(GTK_WIDGET(m_pop_menu_append.gobj()), GTK_WIDGET(m_button_append->gobj()));
   auto pressed = Gtk::GestureClick::create();
   pressed->set_button(3);
   pressed->signal_pressed().connect([this](int, double x, double y) {
@@ -544,6 +549,8 @@ void ExplorerView::open_context_menu(Gtk::PopoverMenu& popover, double x, double
   popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 0, 0));
   popover.popup();
 }
+
+void ExplorerView::ask_routine_kind() { m_pop_menu_append.popup(); }
 
 void ExplorerView::execute(const std::string& command) {
   auto rows = get_selected_rows();

@@ -19,6 +19,7 @@
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/interface/model/model_support.hpp"
 #include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
@@ -198,6 +199,40 @@ TEST_F(EntityImportGui, ASwitchTurnedInAScrolledListKeepsItsPlace) {
   EXPECT_TRUE(dynamic_cast<Gtk::Switch*>(switches[3])->get_active());
   EXPECT_FALSE(dynamic_cast<Gtk::Switch*>(switches[2])->get_active());
   dialog->close();
+}
+
+// The page's Import button opens the dialog at the first press, and its Save brings the switched-on
+// table into the model.
+TEST_F(EntityImportGui, TheImportButtonOpensTheDialogAtTheFirstPress) {
+  auto& page = pages->open("Model");
+  GtkWidget* button = tests::find_button(GTK_WIDGET(page.gobj()), "Import");
+  ASSERT_NE(button, nullptr);
+  auto shown_dialog = []() -> EntityDialog* {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (auto* dialog = dynamic_cast<EntityDialog*>(window); dialog && dialog->get_visible()) return dialog;
+    return nullptr;
+  };
+  ASSERT_TRUE(tests::pointer_click(button)) << tests::last_press_trace();
+  EntityDialog* dialog = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (dialog = shown_dialog()) != nullptr; }))
+      << "the first press opened nothing: " << tests::last_press_trace();
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return !dialog->is_busy() && dialog->get_database_names()->get_n_items() > 0; }, std::chrono::seconds(20)));
+  auto names = dialog->get_database_names();
+  for (guint i = 0; i < names->get_n_items(); ++i)
+    if (names->get_string(i).raw() == m_attempts) dialog->get_databases().set_selected(i);
+  ASSERT_TRUE(tests::iterate_until([&] { return !dialog->is_busy() && dialog->get_tree(); }));
+  auto tree = dialog->get_tree();
+  tree->get_row(0)->set_expanded(true);
+  ASSERT_TRUE(tests::iterate_until([&] { return !dialog->is_busy() && tree->get_n_items() == 5; }));
+  dialog->switch_row(tree->get_row(2), true);  // customers
+  GtkWidget* save = tests::find_button(GTK_WIDGET(dialog->gobj()), "Save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(tests::pointer_click(save)) << tests::last_press_trace();
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_diagram().get_nodes()->empty(); }, std::chrono::seconds(20)));
+  auto table = std::dynamic_pointer_cast<Table>(page.get_diagram().get_nodes()->front());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->get_name(), "customers");
 }
 
 TEST_F(EntityImportGui, ALargeSchemaIsLaidOutWithinWhatAnExportCanDraw) {

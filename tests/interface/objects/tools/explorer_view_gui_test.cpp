@@ -66,7 +66,8 @@ protected:
       return name == "explorer" ? group->get_group() : Glib::RefPtr<Gio::SimpleActionGroup>();
     });
     ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageType> {
-      if (name == "QueryView" || name == "ContentView") return PageType::of<SqlPage>(name);
+      if (name == "QueryView" || name == "ContentView" || name == "FunctionView" || name == "ProcedureView")
+        return PageType::of<SqlPage>(name);
       return std::nullopt;
     });
     ExplorerActions::set_sql_setter(
@@ -505,6 +506,39 @@ TEST_F(ExplorerViewTest, ContextMenuFollowsKindSelectionAndExtend) {
   view->selection->unselect_all();
   EXPECT_TRUE(menu_has(explorer.get_context_menu(), "explorer.refresh"));
   EXPECT_FALSE(menu_has(explorer.get_context_menu(), "explorer.append"));
+}
+
+// A list of functions and procedures: Append asks which kind, and opens the editor of the one picked.
+TEST_F(ExplorerViewTest, AppendOnRoutinesOpensTheKindPickedUnderTheButton) {
+  sql("CREATE PROCEDURE p_one() SELECT 1; CREATE FUNCTION f_one() RETURNS INT RETURN 1;");
+  auto& explorer = open_explorer();
+  switch_to("routine");
+  ASSERT_TRUE(has(names(), "p_one"));
+  GtkWidget* append = tests::find_button(GTK_WIDGET(explorer.gobj()), "Append");
+  ASSERT_NE(append, nullptr);
+  // The page Append opens, by its title and icon; the list is brought to the front first.
+  auto appended = [&](const std::string& pick) -> std::string {
+    workspace->show_worksheet(explorer);
+    const auto pages = workspace->get_worksheets().size();
+    if (!tests::pointer_click(append)) return "no press: " + tests::last_press_trace();
+    if (!pick.empty()) {
+      GtkWidget* item = nullptr;
+      if (!tests::iterate_until([&] { return (item = tests::find_menu_item(append, pick)) != nullptr; }))
+        return "no item " + pick;
+      if (workspace->get_worksheets().size() != pages) return "a page opened before the kind was picked";
+      if (!tests::pointer_click(item)) return "no press: " + tests::last_press_trace();
+    }
+    if (!tests::iterate_until([&] { return workspace->get_worksheets().size() == pages + 1; })) return "no page";
+    auto* page = dynamic_cast<SqlPage*>(workspace->get_worksheets().back());
+    return page ? std::string(panel_widget_get_title(page->panel_gobj())) + " " +
+                      panel_widget_get_icon_name(page->panel_gobj())
+                : "another page";
+  };
+  EXPECT_EQ(appended("New procedure"), "New procedure orvandel-object-procedure");
+  EXPECT_EQ(appended("New function"), "New function orvandel-object-function");
+  // A list of one kind makes that kind at once: the second new procedure is numbered.
+  switch_to("procedure");
+  EXPECT_EQ(appended(""), "2 - New procedure orvandel-object-procedure");
 }
 
 TEST_F(ExplorerViewTest, CommandsOpenPagesCopyNamesAndChangeTheSelection) {
