@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
@@ -724,16 +725,40 @@ TEST_F(TransformSyncTest, NextOnTheTableMappingComparesATargetWithTriggers) {
   auto* result = wizard->result_page;
   ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }, std::chrono::seconds(30)));
   save_png(*wizard, "storages_sync_result_triggers");
-  std::map<std::string, std::string> shown;
-  for (guint i = 0; i < result->table->get_n_rows(); ++i) {
-    auto row = result->table->get_row(i);
-    shown[TableRows::text(*row, ResultPage::SOURCE)] = TableRows::text(*row, ResultPage::SUMMARY);
-  }
+  auto listed = [&] {
+    std::map<std::string, std::string> shown;
+    for (guint i = 0; i < result->table->get_n_rows(); ++i) {
+      auto row = result->table->get_row(i);
+      shown[TableRows::text(*row, ResultPage::SOURCE)] = TableRows::text(*row, ResultPage::SUMMARY);
+    }
+    return shown;
+  };
+  auto shown = listed();
   EXPECT_EQ(shown["Track"], "0 to insert, 1 to update, 0 to delete");
   EXPECT_EQ(shown["Artist"], "1 to insert, 0 to update, 0 to delete");
-  EXPECT_EQ(shown["Album"], "Identical");
-  // The first pair's rows, each cell with its own text whatever its characters.
-  EXPECT_EQ(std::string(result->view_source.object_name.get_text()), "Source: Album");
+  // A pair with nothing to change is listed while Identical is pressed in, and only then.
+  EXPECT_EQ(shown.count("Album"), 0u);
+  auto* identical = tests::find_button(GTK_WIDGET(result->gobj()), "Identical");
+  ASSERT_NE(identical, nullptr);
+  ASSERT_TRUE(tests::pointer_click(identical));
+  ASSERT_TRUE(tests::iterate_until([&] { return listed().count("Album") > 0; }));
+  EXPECT_EQ(listed()["Album"], "Identical");
+  EXPECT_EQ(listed().size(), shown.size() + 1);
+  save_png(*wizard, "storages_sync_result_identical");
+  ASSERT_TRUE(tests::pointer_click(identical));
+  ASSERT_TRUE(tests::iterate_until([&] { return listed().count("Album") == 0; }));
+  EXPECT_EQ(listed(), shown);
+  ASSERT_TRUE(tests::pointer_click(identical));
+  ASSERT_TRUE(tests::iterate_until([&] { return listed().count("Album") > 0; }));
+  // The pair's rows, each cell with its own text whatever its characters.
+  GtkWidget* album = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    album = tests::find_label(GTK_WIDGET(result->view_tables.gobj()), "Album");
+    return album && gtk_widget_get_mapped(album);
+  }));
+  ASSERT_TRUE(tests::pointer_click(album));
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return std::string(result->view_source.object_name.get_text()) == "Source: Album"; }));
   std::set<std::string> cells;
   ASSERT_TRUE(tests::iterate_until([&] {
     cells.clear();
@@ -1049,7 +1074,8 @@ TEST_F(TransformSyncTest, StopPressedWhileATableIsWrittenIsToldAsStoppedAndLeave
   EXPECT_EQ(shown(m_target, "SELECT GROUP_CONCAT(v) FROM slow"), "0,0,0\n");
 }
 
-// The widget below `top` that shows `text`, whole, inside the visible part of `view`'s scroller.
+// The widget below `top` that shows `text`, whole, inside the visible part of `scroller`: no scrolling
+// needed to read it.
 bool shows_whole(Gtk::Widget& top, Gtk::Widget& scroller, const std::string& text) {
   std::function<bool(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
@@ -1059,6 +1085,7 @@ bool shows_whole(Gtk::Widget& top, Gtk::Widget& scroller, const std::string& tex
       int width = 0, height = 0;
       pango_layout_get_pixel_size(gtk_label_get_layout(label->gobj()), &width, &height);
       return bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= scroller.get_width() &&
+             bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height() &&
              width <= bounds.size.width && height <= bounds.size.height;
     }
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
@@ -1085,8 +1112,9 @@ int whole_rows(Gtk::Widget& grid) {
   return static_cast<int>(rows.size());
 }
 
-// At 1,280 px the result page shows every pair's whole summary, the two sides' rows each in half
-// the width, and at least ten rows of each; a comparison with no pair in common says so.
+// At 1,280 px the result page shows every pair, its name and whole summary, without scrolling, the
+// two sides' rows each in half the width, and at least ten rows of each; a comparison with no pair
+// in common says so.
 TEST_F(TransformSyncTest, TheResultPageUsesItsRoom) {
   std::string source, target;
   for (const char* table : {"stock", "prices", "places", "people", "parts"}) {
@@ -1109,14 +1137,15 @@ TEST_F(TransformSyncTest, TheResultPageUsesItsRoom) {
   ASSERT_EQ(summary, "4 to insert, 24 to update, 0 to delete, 20 left as they are by the options");
   auto* scroller = result->view_tables.get_parent();
   ASSERT_TRUE(tests::iterate_until([&] {
+    // Every pair in sight without scrolling, its name and its whole summary.
     for (guint i = 0; i < result->table->get_n_rows(); ++i)
-      if (!shows_whole(result->view_tables, *scroller,
-                       TableRows::text(*result->table->get_row(i), ResultPage::SUMMARY)))
-        return false;
+      for (const auto column : {ResultPage::SOURCE, ResultPage::SUMMARY})
+        if (!shows_whole(result->view_tables, *scroller, TableRows::text(*result->table->get_row(i), column)))
+          return false;
     return result->view_source.get_table() && whole_rows(result->view_source.data_grid) >= 10 &&
            whole_rows(result->view_target.data_grid) >= 10;
   })) << whole_rows(result->view_source.data_grid)
-      << " rows shown";
+      << " rows shown, the list " << scroller->get_height() << " px high";
   const int source_width = result->view_source.get_width(), target_width = result->view_target.get_width();
   EXPECT_LT(std::abs(source_width - target_width), 40) << source_width << " and " << target_width;
   save_png(*wizard, "storages_sync_result_1280");
