@@ -11,6 +11,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/switch.h>
 
@@ -685,6 +686,49 @@ TEST_F(TransformSyncTest, TheMappingsOfThePairAreThoseSynchronised) {
   cells[1]->set_text("code=code;full_name=name");
   save_png(*wizard, "storages_sync_mappings");
   run_mapped_people();
+}
+
+// Names too long for the table mapping's Source column are cut short with an ellipsis on one line,
+// never broken inside a word, and read whole in their tooltips; a short one shows whole.
+TEST_F(TransformSyncTest, LongNamesOnTheTableMappingAreShortenedNotBroken) {
+  const std::vector<std::string> names = {"customer_postal_address_history", "order line items kept archived",
+                                          "taddress"};
+  for (const auto& database : {m_db.database(), m_target})
+    for (const auto& name : names)
+      m_db.sql("USE `" + database + "`; CREATE TABLE `" + name + "` (id INT PRIMARY KEY); INSERT INTO `" + name +
+               "` VALUES (1), (2)");
+  for (const int width : {1000, 640}) {
+    open(TransformMode::SynchronizeData, width, 700);
+    jump(2);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
+    std::map<std::string, Gtk::Label*> shown;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      shown.clear();
+      std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        // The Source cell comes first in its row, before the target's drop-down.
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_mapped())
+          shown.emplace(label->get_text(), label);
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+      };
+      walk(wizard->tables_page->view_tables);
+      for (const auto& name : names)
+        if (!shown.count(name) || shown[name]->get_width() == 0) return false;
+      return true;
+    })) << width;
+    for (const auto& name : names) {
+      auto* layout = gtk_label_get_layout(shown[name]->gobj());
+      EXPECT_EQ(pango_layout_get_line_count(layout), 1) << name << " at " << width;
+      EXPECT_EQ(std::string(shown[name]->get_tooltip_text()), name);
+      int text_width = 0;
+      pango_layout_get_pixel_size(layout, &text_width, nullptr);
+      EXPECT_LE(text_width, shown[name]->get_width()) << name << " at " << width;
+      // A name the column cannot hold is the one cut short.
+      EXPECT_EQ(pango_layout_is_ellipsized(layout) != 0, name != "taddress" || width < 1000) << name << " at " << width;
+    }
+    save_png(*wizard, "storages_sync_long_names_" + std::to_string(width));
+    wizard->destroy();
+    wizard = nullptr;
+  }
 }
 
 // A small music store: artists, albums, tracks with foreign keys between them and a view.
