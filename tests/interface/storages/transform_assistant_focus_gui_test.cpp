@@ -8,6 +8,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/treelistmodel.h>
