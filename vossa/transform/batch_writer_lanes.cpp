@@ -16,6 +16,7 @@
 #include <glibmm/error.h>
 
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/transform/batch_writer.hpp"
 #include "vossa/transform/session_settings.hpp"
@@ -126,7 +127,7 @@ bool BatchWriter::write_lanes(Run& run, DifferenceFile& file) const {
   const Inserted no_inserted;
   std::vector<std::thread> threads;
   for (int i = 0; i < LANES; ++i)
-    threads.emplace_back([&, i] {
+    threads.emplace_back(foundation::guarded([&, i] {
       lanes[i].atomic = true;
       Run lane{*sessions.each[i], lanes[i], no_cancel, no_progress, no_inserted, run.statement_bytes,
                run.skipped,       {},       0};
@@ -143,7 +144,7 @@ bool BatchWriter::write_lanes(Run& run, DifferenceFile& file) const {
           break;
         }
       }
-    });
+    }));
 
   // This thread reads the differences and tells the progress; a stop is asked for between loads.
   try {
