@@ -2,6 +2,10 @@
 // databases, the schema tree reads its objects, and the diagram lays them out with their relations.
 #include "interface/model/entity_dialog.hpp"
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stringobject.h>
 #include <gtkmm/switch.h>
@@ -160,7 +164,9 @@ TEST_F(EntityImportGui, ASwitchTurnedInAScrolledListKeepsItsPlace) {
   ASSERT_FALSE(scrolled.empty());
   auto adjustment = dynamic_cast<Gtk::ScrolledWindow*>(scrolled.back())->get_vadjustment();
   ASSERT_TRUE(tests::iterate_until([&] { return adjustment->get_upper() > adjustment->get_page_size() * 2; }));
-  adjustment->set_value(adjustment->get_upper() / 2);
+  // A whole pixel, as a wheel scrolls: the list puts a fraction to a whole pixel itself and binds
+  // its rows anew, which would take the switches found from under the presses.
+  adjustment->set_value(std::floor(adjustment->get_upper() / 2));
   tests::settle();
   const double place = adjustment->get_value();
   // The switches wholly inside the list's window, top to bottom.
@@ -182,8 +188,14 @@ TEST_F(EntityImportGui, ASwitchTurnedInAScrolledListKeepsItsPlace) {
     });
     return inside;
   };
-  std::vector<Gtk::Widget*> switches;
-  ASSERT_TRUE(tests::iterate_until([&] { return (switches = shown_switches()).size() >= 4; }));
+  // The list view may still bind its rows anew after the scroll: the switches are taken once the
+  // same ones have stood in place for a frame.
+  std::vector<Gtk::Widget*> switches, before;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    before = std::exchange(switches, shown_switches());
+    return switches.size() >= 4 && switches == before;
+  })) << switches.size()
+      << " switches shown";
   auto selected = [&] {
     int on = 0;
     for (guint i = 1; i < tree->get_n_items(); ++i) on += MetaItem::object_of(tree->get_row(i))->get_data("SELECTION");
