@@ -1,5 +1,8 @@
 #include "interface/model/image.hpp"
 
+#include <memory>
+#include <string>
+
 #include <sys/stat.h>
 
 #include <cairo.h>
@@ -90,11 +93,16 @@ void Image::load_image(const std::string& path) {
   struct stat st;
   if (m_from_document && (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
     throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Not a regular file: " + file);
+  // The bytes are read at once: the folder a picture is in may go as soon as the model is read (a
+  // backup's does). Only the decoding, which grows with the pixels, waits for a worker.
+  auto bytes = std::make_shared<const std::string>(
+      ::orvandel::model::core::RegularFile::read(file, ::orvandel::model::core::RegularFile::LARGEST_VALUE));
   const unsigned loading = ++m_loading;
   std::weak_ptr<Image> weak = std::static_pointer_cast<Image>(weak_from_this().lock());
   using Decoded = ::orvandel::model::core::GObjectPtr<GdkPixbuf>;
-  auto read = [file] {
-    return helpers::ImageCache::read_file(file, ::orvandel::model::core::RegularFile::LARGEST_VALUE);
+  auto read = [bytes, file] {
+    auto loader = helpers::ImageCache::decode_bytes(*bytes, file);
+    return Decoded::share(gdk_pixbuf_loader_get_pixbuf(loader.get()));
   };
   if (weak.expired()) {
     // Not shared, so nothing could hold it for a worker.

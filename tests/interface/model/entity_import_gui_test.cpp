@@ -188,25 +188,34 @@ TEST_F(EntityImportGui, ASwitchTurnedInAScrolledListKeepsItsPlace) {
     });
     return inside;
   };
-  // The list view may still bind its rows anew after the scroll: the switches are taken once the
-  // same ones have stood in place for a frame.
-  std::vector<Gtk::Widget*> switches, before;
-  ASSERT_TRUE(tests::iterate_until([&] {
-    before = std::exchange(switches, shown_switches());
-    return switches.size() >= 4 && switches == before;
-  })) << switches.size()
-      << " switches shown";
+  // On a busy machine the list view may still bind its rows anew after the scroll, and a switch
+  // found goes unmapped (no press is sent then): the switches are taken once the same ones have stood
+  // in place for a frame, and found again for a press that could not be sent.
+  std::vector<Gtk::Widget*> switches;
+  auto standing = [&] {
+    std::vector<Gtk::Widget*> before;
+    return tests::iterate_until([&] {
+      before = std::exchange(switches, shown_switches());
+      return switches.size() >= 4 && switches == before;
+    });
+  };
+  auto press = [&](std::size_t index) {
+    for (int attempt = 0; attempt < 3; ++attempt)
+      if (standing() && tests::pointer_click(switches[index]->gobj())) return true;
+    return false;
+  };
   auto selected = [&] {
     int on = 0;
     for (guint i = 1; i < tree->get_n_items(); ++i) on += MetaItem::object_of(tree->get_row(i))->get_data("SELECTION");
     return on;
   };
-  ASSERT_TRUE(tests::pointer_click(switches[1]->gobj())) << tests::last_press_trace();
-  ASSERT_TRUE(tests::pointer_click(switches[3]->gobj())) << tests::last_press_trace();
+  ASSERT_TRUE(press(1)) << tests::last_press_trace();
+  ASSERT_TRUE(press(3)) << tests::last_press_trace();
   ASSERT_TRUE(tests::iterate_until([&] { return selected() == 2; })) << selected();
   tests::settle();
   EXPECT_EQ(selected(), 2);
   EXPECT_EQ(adjustment->get_value(), place);
+  ASSERT_TRUE(standing()) << switches.size() << " switches shown";
   EXPECT_TRUE(dynamic_cast<Gtk::Switch*>(switches[1])->get_active());
   EXPECT_TRUE(dynamic_cast<Gtk::Switch*>(switches[3])->get_active());
   EXPECT_FALSE(dynamic_cast<Gtk::Switch*>(switches[2])->get_active());
