@@ -3,20 +3,26 @@
 // server's catalogue shows): the dumper's worker writing the file against
 // `mariadb-dump --single-transaction --quick` of the same database, in the same run.
 // Our file is then loaded with the `mariadb` client into an empty database and every table's
-// CHECKSUM compared with the source's.
+// CHECKSUM compared with the source's. Before that the same for a database of 5,000 tables of 20
+// rows each, where what a dump pays per table shows:
+//   dump-many: ours <seconds>, reference <seconds>, ratio <ours/reference>
 //   dump: ours <seconds>, reference <seconds>, ratio <ours/reference>
+// With the argument "many" only the database of many tables is dumped.
 
 #include <clocale>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <giomm/file.h>
 #include <giomm/init.h>
 #include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_folder.hpp"
@@ -37,6 +43,10 @@ constexpr const char* copy_database = "orvandel_bench_dump_copy";
 constexpr int table_count = 10;
 constexpr int rows_per_table = 100000;
 constexpr int geometry_tables = 2;
+constexpr const char* many_database = "orvandel_bench_dump_many";
+constexpr const char* many_copy_database = "orvandel_bench_dump_many_copy";
+constexpr int many_tables = 5000;
+constexpr int many_rows = 20;
 
 // User and system CPU seconds of this process (RUSAGE_SELF) or of its waited-for children.
 double cpu_seconds(int who) {
@@ -51,15 +61,22 @@ long long file_bytes(const std::string& path) {
   return g_stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
+// The statements go in through a file: a list of thousands of tables is past what one argument holds.
 std::string client_output(const bench::BenchAccount& account, const std::string& sql) {
   auto command = bench::reference_command(account, "mariadb");
-  command.insert(command.end(), {"--batch", "--skip-column-names", "-e", sql});
-  const std::string out = Glib::build_filename(g_get_tmp_dir(), "client.out");
-  bench::run_reference(account, command, out);
+  command.insert(command.end(), {"--batch", "--skip-column-names"});
+  // Named by the process: other benches may run beside this one.
+  const std::string name = Glib::build_filename(g_get_tmp_dir(), "orvandel-bench-client-" + std::to_string(getpid()));
+  const std::string in = name + ".in";
+  const std::string out = name + ".out";
+  Glib::file_set_contents(in, sql);
+  bench::run_reference(account, command, out, in);
+  g_remove(in.c_str());
   gchar* text = nullptr;
   g_file_get_contents(out.c_str(), &text, nullptr, nullptr);
   std::string result = text ? text : "";
   g_free(text);
+  g_remove(out.c_str());
   return result;
 }
 
@@ -97,11 +114,11 @@ void ensure_database(const bench::BenchAccount& account) {
   bench::run_reference(account, command);
 }
 
-double run_ours(const bench::BenchAccount& account, const std::string& file) {
-  auto connection = bench::open_connection(account, source_database, "4d2f0a61-93b7-4c85-a1e2-6b0f3c9d7e25");
+double run_ours(const bench::BenchAccount& account, const std::string& file, const std::string& database) {
+  auto connection = bench::open_connection(account, database, "4d2f0a61-93b7-4c85-a1e2-6b0f3c9d7e25");
   auto progress = vossa::contracts::ThreadProgress::create();
   auto lock = std::make_shared<std::recursive_mutex>();
-  interface::dumper::ThreadRunHost::Objects objects = {model::meta::MetaDatabase::create_with_name(source_database)};
+  interface::dumper::ThreadRunHost::Objects objects = {model::meta::MetaDatabase::create_with_name(database)};
   auto host = interface::dumper::ThreadRunHost::create(progress, lock, connection, objects, "MySQL",
                                                        Gio::File::create_for_path(file), "");
   const double start = bench::now_seconds();
@@ -116,9 +133,9 @@ double run_ours(const bench::BenchAccount& account, const std::string& file) {
   return took;
 }
 
-std::string checksums(const bench::BenchAccount& account, const std::string& database) {
+std::string checksums(const bench::BenchAccount& account, const std::string& database, int count, const char* prefix) {
   std::string tables;
-  for (int t = 0; t < table_count; ++t) tables += (t ? ", " : "") + database + ".t" + std::to_string(t);
+  for (int t = 0; t < count; ++t) tables += (t ? ", " : "") + database + "." + prefix + std::to_string(t);
   std::string out = client_output(account, "CHECKSUM TABLE " + tables);
   // Only the sums: the names differ by database.
   std::string sums;
@@ -127,60 +144,117 @@ std::string checksums(const bench::BenchAccount& account, const std::string& dat
   return sums;
 }
 
+// The database of many small tables, made once: InnoDB, as a dump's snapshot reads them.
+void ensure_many(const bench::BenchAccount& account, const std::string& folder) {
+  // The last table is made last: with every table there, its rows tell whether the making ended.
+  const std::string tables =
+      client_output(account, std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '") +
+                                 many_database + "'");
+  if (tables == std::to_string(many_tables) + "\n" &&
+      client_output(account, std::string("SELECT COUNT(*) FROM ") + many_database + ".m" +
+                                 std::to_string(many_tables - 1)) == std::to_string(many_rows) + "\n")
+    return;
+  const double start = bench::now_seconds();
+  std::string sql = std::string("DROP DATABASE IF EXISTS ") + many_database + "; CREATE DATABASE " + many_database +
+                    " CHARACTER SET utf8mb4; USE " + many_database + ";\n";
+  for (int t = 0; t < many_tables; ++t) {
+    const std::string name = "m" + std::to_string(t);
+    sql += "CREATE TABLE " + name +
+           " (id INT PRIMARY KEY, label VARCHAR(40), amount DECIMAL(10,2), made DATETIME NULL, note TEXT NULL);\n"
+           "INSERT INTO " +
+           name +
+           " SELECT seq, CONCAT('row ''', seq, ''''), seq * 1.25, '2024-01-01' + INTERVAL seq HOUR, "
+           "IF(seq % 3 = 0, NULL, REPEAT('n', seq)) FROM seq_1_to_" +
+           std::to_string(many_rows) + ";\n";
+  }
+  const std::string file = Glib::build_filename(folder, "many.sql");
+  Glib::file_set_contents(file, sql);
+  bench::run_reference_client(account, {}, {}, file);
+  g_remove(file.c_str());
+  std::printf("made %d tables of %d rows in %s in %.1f s\n", many_tables, many_rows, many_database,
+              bench::now_seconds() - start);
+}
+
+// The median seconds of `runs` dumps of `database`, ours and the reference's, each printed with the
+// CPU its side spent (the client's share beside the server's); our last file stays in `ours_file`.
+std::pair<double, double> compare_runs(const bench::BenchAccount& account, const std::string& database,
+                                       const std::string& ours_file, const std::string& reference_file, int runs) {
+  auto reference = bench::reference_command(account, "mariadb-dump");
+  reference.insert(reference.end(), {"--single-transaction", "--quick", database});
+  bench::run_reference(account, reference, reference_file);  // warms the server's buffer pool
+  std::vector<double> ours, theirs;
+  for (int run = 0; run < runs; ++run) {
+    // Each side writes a file that is not there yet: the reference's output is opened without
+    // truncation (written over in place), and ours would pay for replacing the last run's file
+    // safely (flushed to disk before the rename), which neither needs to measure the dump.
+    g_remove(reference_file.c_str());
+    g_remove(ours_file.c_str());
+    const double their_cpu = cpu_seconds(RUSAGE_CHILDREN);
+    theirs.push_back(bench::run_reference(account, reference, reference_file));
+    const double our_cpu = cpu_seconds(RUSAGE_SELF);
+    ours.push_back(run_ours(account, ours_file, database));
+    std::printf("run %d: ours %.3f s (cpu %.3f s, %lld bytes), reference %.3f s (cpu %.3f s, %lld bytes)\n", run + 1,
+                ours.back(), cpu_seconds(RUSAGE_SELF) - our_cpu, file_bytes(ours_file), theirs.back(),
+                cpu_seconds(RUSAGE_CHILDREN) - their_cpu, file_bytes(reference_file));
+  }
+  return {bench::median(ours), bench::median(theirs)};
+}
+
+// Loads `file` with the `mariadb` client into an empty `copy` and compares the checksums of its `count`
+// tables named `prefix` and a number with the source's; the copy stays for a look when they differ.
+bool restored_equal(const bench::BenchAccount& account, const std::string& file, const std::string& database,
+                    const std::string& copy, int count, const char* prefix) {
+  client_output(account, "DROP DATABASE IF EXISTS " + copy + "; CREATE DATABASE " + copy + " CHARACTER SET utf8mb4");
+  auto load = bench::reference_command(account, "mariadb");
+  load.insert(load.end(), {copy, "-e", "source " + file});
+  bench::run_reference(account, load);
+  const std::string source_sums = checksums(account, database, count, prefix);
+  const std::string copy_sums = checksums(account, copy, count, prefix);
+  if (source_sums != copy_sums) {
+    std::fprintf(stderr, "%s: the restored checksums differ from the source's (%s): %s against %s\n", database.c_str(),
+                 copy.c_str(), copy_sums.c_str(), source_sums.c_str());
+    return false;
+  }
+  client_output(account, "DROP DATABASE IF EXISTS " + copy);
+  return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
+  // Each run's line shows as it ends.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   auto account = bench::bench_account();
   const std::string folder = bench::make_bench_folder("dump");
   Gio::init();
+  const bool only_many = argc > 1 && std::string(argv[1]) == "many";
   try {
     bench::ensure_filler(account);
-    ensure_database(account);
+    ensure_many(account, folder);
+    if (!only_many) ensure_database(account);
     std::printf("the server holds %lld tables\n", bench::server_tables(account));
     const std::string ours_file = Glib::build_filename(folder, "ours.sql");
     const std::string reference_file = Glib::build_filename(folder, "reference.sql");
-    auto reference = bench::reference_command(account, "mariadb-dump");
-    reference.insert(reference.end(), {"--single-transaction", "--quick", source_database});
-    bench::run_reference(account, reference, reference_file);  // warms the server's buffer pool
 
-    std::vector<double> ours, theirs;
-    for (int run = 0; run < 3; ++run) {
-      // The CPU each side spends beside its wall time tells the client's share from the server's.
-      // Each side writes a file that is not there yet: the reference's output is opened without
-      // truncation (written over in place), and ours would pay for replacing the last run's file
-      // safely (flushed to disk before the rename), which neither needs to measure the dump.
-      g_remove(reference_file.c_str());
-      g_remove(ours_file.c_str());
-      const double their_cpu = cpu_seconds(RUSAGE_CHILDREN);
-      theirs.push_back(bench::run_reference(account, reference, reference_file));
-      const double our_cpu = cpu_seconds(RUSAGE_SELF);
-      ours.push_back(run_ours(account, ours_file));
-      std::printf("run %d: ours %.3f s (cpu %.3f s, %lld bytes), reference %.3f s (cpu %.3f s, %lld bytes)\n", run + 1,
-                  ours.back(), cpu_seconds(RUSAGE_SELF) - our_cpu, file_bytes(ours_file), theirs.back(),
-                  cpu_seconds(RUSAGE_CHILDREN) - their_cpu, file_bytes(reference_file));
-    }
-
-    client_output(account, std::string("DROP DATABASE IF EXISTS ") + copy_database + "; CREATE DATABASE " +
-                               copy_database + " CHARACTER SET utf8mb4");
-    auto load = bench::reference_command(account, "mariadb");
-    load.insert(load.end(), {copy_database, "-e", "source " + ours_file});
-    bench::run_reference(account, load);
-    const std::string source_sums = checksums(account, source_database);
-    const std::string copy_sums = checksums(account, copy_database);
-    if (source_sums != copy_sums) {
+    const auto [many_ours, many_theirs] = compare_runs(account, many_database, ours_file, reference_file, 3);
+    if (!restored_equal(account, ours_file, many_database, many_copy_database, many_tables, "m")) {
       bench::remove_folder(folder);
-      // The copy stays for a look.
-      std::fprintf(stderr, "dump: the restored checksums differ from the source's (%s): %s against %s\n", copy_database,
-                   copy_sums.c_str(), source_sums.c_str());
       return 1;
     }
-    client_output(account, std::string("DROP DATABASE IF EXISTS ") + copy_database);
+    std::printf("restored checksums of %d tables equal the source's\n", many_tables);
+    std::printf("dump-many: ours %.3f, reference %.3f, ratio %.2f\n", many_ours, many_theirs, many_ours / many_theirs);
+    if (!only_many) {
+      const auto [ours_median, theirs_median] = compare_runs(account, source_database, ours_file, reference_file, 3);
+      if (!restored_equal(account, ours_file, source_database, copy_database, table_count, "t")) {
+        bench::remove_folder(folder);
+        return 1;
+      }
+      std::printf("restored checksums equal the source's\n");
+      std::printf("dump: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,
+                  ours_median / theirs_median);
+    }
     bench::remove_folder(folder);
-    std::printf("restored checksums equal the source's\n");
-    double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
-    std::printf("dump: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,
-                ours_median / theirs_median);
   } catch (const Glib::Error& error) {
     std::fprintf(stderr, "dump: %s\n", error.what());
     bench::remove_folder(folder);

@@ -4,7 +4,9 @@
 //     updated, a third missing, a third only in the target); again for a table twice the size with
 //     as many rows changed, where the memory must not grow with the table;
 //   sync-empty: a first copy of the same 1,000,000 rows into an empty target;
-//   sync-text-key: 1,000,000 rows keyed by a CHAR(36) text, 20% of them differing.
+//   sync-text-key: 1,000,000 rows keyed by a CHAR(36) text, 20% of them differing;
+//   sync-keyless: a first copy of 200,000 rows of a table without a key into an empty target.
+// Our runs take the wizard's steps: compare, the script page's script, run.
 // Each line: NAME: ours <seconds>, reference <seconds>, ratio <ours/reference>, peak RSS <MB>
 // (the peak resident memory of our compare and run).
 
@@ -27,6 +29,7 @@
 #include "bench/support/rows_1m.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
+#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
 namespace {
@@ -47,13 +50,15 @@ std::string text_key(const std::string& number) {
          hash + ", 17, 4), SUBSTR(" + hash + ", 21, 12))";
 }
 
-// The source: `rows` rows keyed by (region, id), from the shared table (its ids again past its end).
-void make_source(providers::contracts::IProvider& provider, long long rows) {
+// The source: `rows` rows keyed by (region, id), from the shared table (its ids again past its end);
+// without a key when not `keyed`.
+void make_source(providers::contracts::IProvider& provider, long long rows, bool keyed = true) {
   bench::fresh_database(provider, source_database);
   provider.execute_affect("CREATE TABLE " + qualified(source_database) +
                           " (region INT NOT NULL, id INT NOT NULL, name VARCHAR(32) NOT NULL,"
-                          " amount DECIMAL(12,2) NOT NULL, created DATETIME NOT NULL, note TEXT NOT NULL,"
-                          " PRIMARY KEY (region, id)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+                          " amount DECIMAL(12,2) NOT NULL, created DATETIME NOT NULL, note TEXT NOT NULL" +
+                          std::string(keyed ? ", PRIMARY KEY (region, id)" : "") +
+                          ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
   const std::string shared = std::string("`") + bench::rows_1m_database + "`.`" + bench::rows_1m_table + "`";
   for (long long offset = 0; offset < rows; offset += bench::rows_1m_count)
     provider.execute_affect("INSERT INTO " + qualified(source_database) + " SELECT id % 97, id + " +
@@ -133,6 +138,11 @@ Ours run_ours(const bench::BenchAccount& account) {
   synchronizer->initialize();
   for (const auto& summary : synchronizer->summaries())
     ours.changes += summary.inserts + summary.updates + summary.deletes;
+  // The script page shows the head of the script.
+  const auto shown =
+      vossa::transform::DeployScript::head_of([&synchronizer](const auto& each) { synchronizer->generate_to(each); },
+                                              vossa::transform::DeployScript::SHOWN_BYTES);
+  if (ours.changes && shown.text.empty()) bench::fail("the script page shows no script");
   synchronizer->handle();
   ours.seconds = bench::now_seconds() - start;
   ours.peak = bench::peak_resident_bytes();
@@ -189,7 +199,7 @@ std::string line(const std::string& name, const Shape& shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // One shape alone when named ("sync", "sync-empty", "sync-text-key").
+  // One shape alone when named ("sync", "sync-empty", "sync-text-key", "sync-keyless").
   const std::string only = argc > 1 ? argv[1] : "";
   return bench::run_main([&only] {
     Glib::init();
@@ -224,6 +234,12 @@ int main(int argc, char** argv) {
       make_text_source(*provider);
       lines.push_back(
           line("sync-text-key", measure(account, *provider, "sync-text-key", [&] { make_text_target(*provider); })));
+    }
+
+    if (wanted("sync-keyless")) {
+      make_source(*provider, 200000, false);
+      lines.push_back(
+          line("sync-keyless", measure(account, *provider, "sync-keyless", [&] { make_empty_target(*provider); })));
     }
 
     for (const char* database : {source_database, target_database, reference_database})

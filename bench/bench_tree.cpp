@@ -1,10 +1,16 @@
-// Expands a database of 5,000 tables in the object tree of a workspace until its table nodes
-// exist, against `mariadb -e "SHOW FULL TABLES FROM ..."` in the same run. Beside the figures it
-// prints the longest stall of the main loop while the tree loads: the tree reads on the
-// connection's worker, so the window keeps drawing. Xvfb is started here when DISPLAY is unset.
+// Expands a database of 5,000 tables, then one of 20,000, in the object tree of a workspace until
+// its table nodes exist, against `mariadb -e "SHOW FULL TABLES FROM ..."` in the same run. Beside
+// the figures it prints the longest stall of the main loop while the tree loads: the tree reads on
+// the connection's worker and fills a large node in slices, so the window keeps drawing. Xvfb is
+// started here when DISPLAY is unset.
+//   tree-20k: ours <s>, reference <s>, ratio <r>, stall <ms> ms
+//   tree: ours <s>, reference <s>, ratio <r>   (5,000 tables)
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <adwaita.h>
@@ -28,32 +34,59 @@
 namespace {
 
 using orvandel::bench::BenchAccount;
-constexpr const char* DATABASE = "orvandel_bench_tree_5k";
-constexpr int TABLES = 5000;
-constexpr int ROUNDS = 5;
 constexpr double LOAD_LIMIT = 300;
+// Tables are made on this many sessions at once: 20,000 one after another take minutes.
+constexpr int MAKERS = 4;
 
-void prepare(const BenchAccount& server) {
-  auto connection = orvandel::bench::open_connection(server, "", "bench-tree");
-  auto count = connection->execute_as_scalar(
-      std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '") + DATABASE + "'");
-  if (count && count->to_string() == std::to_string(TABLES)) return;
-  std::printf("creating %d tables in %s\n", TABLES, DATABASE);
-  connection->execute_no_query(std::string("DROP DATABASE IF EXISTS `") + DATABASE + "`");
-  connection->execute_no_query(std::string("CREATE DATABASE `") + DATABASE + "`");
-  for (int i = 0; i < TABLES; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "t%04d", i);
-    connection->execute_no_query(std::string("CREATE TABLE `") + DATABASE + "`.`" + name +
-                                 "` (id INT PRIMARY KEY, code VARCHAR(40), created DATETIME)");
+struct Size {
+  const char* database;
+  int tables;
+  int rounds;
+};
+constexpr Size SMALL{"orvandel_bench_tree_5k", 5000, 5};
+constexpr Size LARGE{"orvandel_bench_tree_20k", 20000, 3};
+
+void prepare(const BenchAccount& server, const Size& size) {
+  const std::string database = size.database;
+  {
+    auto connection = orvandel::bench::open_connection(server, "", "bench-tree");
+    auto count = connection->execute_as_scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                                               database + "'");
+    if (count && count->to_string() == std::to_string(size.tables)) return;
+    std::printf("creating %d tables in %s\n", size.tables, size.database);
+    std::fflush(stdout);
+    connection->execute_no_query("DROP DATABASE IF EXISTS `" + database + "`");
+    connection->execute_no_query("CREATE DATABASE `" + database + "`");
+    connection->close();
   }
-  connection->close();
+  std::atomic<int> next{0};
+  std::vector<std::thread> makers;
+  std::vector<std::string> failures(MAKERS);
+  for (int m = 0; m < MAKERS; ++m)
+    makers.emplace_back([&, m] {
+      try {
+        auto connection = orvandel::bench::open_connection(server, "", "bench-tree");
+        for (int i; (i = next++) < size.tables;) {
+          char name[16];
+          std::snprintf(name, sizeof name, size.tables > 10000 ? "t%05d" : "t%04d", i);
+          connection->execute_no_query("CREATE TABLE `" + database + "`.`" + name +
+                                       "` (id INT PRIMARY KEY, code VARCHAR(40), created DATETIME)");
+        }
+        connection->close();
+      } catch (const std::exception& e) {
+        failures[m] = e.what();
+        next = size.tables;
+      }
+    });
+  for (auto& maker : makers) maker.join();
+  for (const auto& failure : failures)
+    if (!failure.empty()) orvandel::bench::fail("creating the tables failed: " + failure);
 }
 
 // Seconds until the "Tables" node of the profile's database shows every table, and the longest
 // gap between two ticks of a 5 ms timer meanwhile.
-double run_ours(const BenchAccount& server, double& stall) {
-  auto connection = orvandel::bench::open_connection(server, DATABASE, "bench-tree");
+double run_ours(const BenchAccount& server, const Size& size, double& stall) {
+  auto connection = orvandel::bench::open_connection(server, size.database, "bench-tree");
   connection->get_server()->set_provider("MySQL");
   Gtk::Window window;
   window.set_default_size(400, 700);
@@ -73,9 +106,9 @@ double run_ours(const BenchAccount& server, double& stall) {
       },
       5);
   auto tables_shown = [&] {
-    auto database = pane->tree_list_locate(nullptr, DATABASE, false);
+    auto database = pane->tree_list_locate(nullptr, size.database, false);
     auto tables = database ? pane->tree_list_locate(database, "Tables", false) : nullptr;
-    return tables && tables->get_expanded() && tables->get_child_row(TABLES - 1) != nullptr;
+    return tables && tables->get_expanded() && tables->get_child_row(size.tables - 1) != nullptr;
   };
   const double start = orvandel::bench::now_seconds();
   last_tick = start;
@@ -89,11 +122,14 @@ double run_ours(const BenchAccount& server, double& stall) {
   // The 5 ms ticker wakes the loop, so the deadline is seen even when nothing else happens.
   while (!tables_shown()) {
     if (orvandel::bench::now_seconds() - start > LOAD_LIMIT)
-      orvandel::bench::fail("the tree did not show the " + std::to_string(TABLES) + " tables within " +
+      orvandel::bench::fail("the tree did not show the " + std::to_string(size.tables) + " tables within " +
                             std::to_string(int(LOAD_LIMIT)) + " s");
     g_main_context_iteration(nullptr, TRUE);
   }
   const double elapsed = orvandel::bench::now_seconds() - start;
+  // The work that completed the node held the loop until now: the next tick measures that too.
+  const double completed = orvandel::bench::now_seconds();
+  while (last_tick < completed) g_main_context_iteration(nullptr, TRUE);
   ticker.disconnect();
   window.destroy();
   while (g_main_context_iteration(nullptr, FALSE)) {
@@ -102,29 +138,44 @@ double run_ours(const BenchAccount& server, double& stall) {
   return elapsed;
 }
 
+struct Figures {
+  double ours;
+  double reference;
+  // The longest of the rounds' longest stalls, in seconds.
+  double stall;
+};
+
+Figures measure(const BenchAccount& server, const Size& size) {
+  prepare(server, size);
+  std::vector<double> ours, reference, stalls;
+  for (int round = 0; round < size.rounds; ++round) {
+    double stall = 0;
+    ours.push_back(run_ours(server, size, stall));
+    stalls.push_back(stall);
+    reference.push_back(orvandel::bench::run_reference_client(
+        server, {"-e", std::string("SHOW FULL TABLES FROM `") + size.database + "`"}));
+    std::printf("%d tables, round %d: ours %.3f s (longest stall %.1f ms), reference %.3f s\n", size.tables, round + 1,
+                ours.back(), stall * 1000, reference.back());
+    std::fflush(stdout);
+  }
+  std::printf("%d tables: longest main-loop stall while loading %.1f ms (median of rounds %.1f ms)\n", size.tables,
+              *std::max_element(stalls.begin(), stalls.end()) * 1000, orvandel::bench::median(stalls) * 1000);
+  return {orvandel::bench::median(ours), orvandel::bench::median(reference),
+          *std::max_element(stalls.begin(), stalls.end())};
+}
+
 int run_bench() {
   orvandel::bench::ensure_display();
   Glib::init();
   if (!gtk_init_check()) orvandel::bench::fail(std::string("cannot open the display ") + g_getenv("DISPLAY"));
   adw_init();
   const BenchAccount server = orvandel::bench::bench_account();
-  prepare(server);
-  std::vector<double> ours, reference, stalls;
-  for (int round = 0; round < ROUNDS; ++round) {
-    double stall = 0;
-    ours.push_back(run_ours(server, stall));
-    stalls.push_back(stall);
-    reference.push_back(
-        orvandel::bench::run_reference_client(server, {"-e", std::string("SHOW FULL TABLES FROM `") + DATABASE + "`"}));
-    std::printf("round %d: ours %.3f s (longest stall %.1f ms), reference %.3f s\n", round + 1, ours.back(),
-                stall * 1000, reference.back());
-  }
-  const double ours_median = orvandel::bench::median(ours);
-  const double reference_median = orvandel::bench::median(reference);
-  std::printf("longest main-loop stall while loading: %.1f ms (median of rounds)\n",
-              orvandel::bench::median(stalls) * 1000);
-  std::printf("tree: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
-              ours_median / reference_median);
+  const Figures small = measure(server, SMALL);
+  const Figures large = measure(server, LARGE);
+  std::printf("tree-20k: ours %.3f, reference %.3f, ratio %.2f, stall %.1f ms\n", large.ours, large.reference,
+              large.ours / large.reference, large.stall * 1000);
+  std::printf("tree: ours %.3f, reference %.3f, ratio %.2f\n", small.ours, small.reference,
+              small.ours / small.reference);
   return 0;
 }
 

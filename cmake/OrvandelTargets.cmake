@@ -45,6 +45,18 @@ function(orvandel_precompile target)
     list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
+  # The precompiled headers hide a missing #include: the same files also compile without them, for
+  # the syntax only, in <target>_alone (scripts/lib/test_files_alone.py picks the changed ones).
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  add_library(${target}_alone OBJECT EXCLUDE_FROM_ALL ${sources})
+  target_link_libraries(${target}_alone PRIVATE ${libs})
+  target_include_directories(${target}_alone PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target}_alone PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${target}_alone PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+  set_property(TARGET ${target}_alone PROPERTY CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax-only
+                                                ${CCACHE_PROGRAM})
 endfunction()
 
 # orvandel_library(<name> <dir> LIBS ...): one shared library per area of the tree.

@@ -260,6 +260,7 @@ void ExplorerActions::object_append() {
   auto* view = explorer();
   if (!view) return;
   const DbObject kind = view->get_kind();
+  if (kind == DbObject::ROUTINE) return view->ask_routine_kind();
   const auto* editor = objects::EditorPage::of(kind);
   if (!editor || (kind == DbObject::DATABASE && is_sqlite(*view))) return;
   // Roles and users keep the list's scope; a server user is a login.

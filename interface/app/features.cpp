@@ -173,16 +173,14 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
                          inspector->initialize(model_page->get_diagram());
                        else inspector->unbind();
                      }});
-  // The model file dialogs start in the "Model" folder of the connection of the workspace in front,
-  // which its models pane lists.
+  // The model file dialogs start in the user's "Model" folder of the connection of the workspace in
+  // front.
   model::ModelHelper::set_model_folder_source([]() -> std::string {
     auto* workspace = actions::core::current_workspace(contracts::ide::IApplication::get_default());
-    if (!workspace || workspace->get_folder().empty()) return {};
-    auto connection = workspace->get_connection();
+    auto connection = workspace ? workspace->get_connection() : nullptr;
     auto server = connection ? connection->get_server() : nullptr;
-    if (!server) return Glib::build_filename(workspace->get_folder(), "Model");
-    return helpers::UserFolders::files_of(server->get_provider(), server->get_title(), "Model",
-                                          workspace->get_folder());
+    if (!server) return {};
+    return helpers::UserFolders::dialog_folder(server->get_provider(), server->get_title(), "Model");
   });
   model::IModelFile::set_opener([](const std::string& path) -> std::shared_ptr<model::IModelFile> {
     return archives::ModelArchive::create(Gio::File::create_for_path(path));

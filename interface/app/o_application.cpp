@@ -55,6 +55,7 @@
 #include "vossa/supports/crypto/open_ssl_asymmetric_cipher.hpp"
 #include "vossa/supports/crypto/open_ssl_symmetric_cipher.hpp"
 #include "vossa/supports/log/log_manager.hpp"
+#include "vossa/transform/work_folder.hpp"
 
 namespace orvandel::interface::app {
 
@@ -289,6 +290,10 @@ void OApplication::prepare_folders() {
       return;
     }
   }
+  // What a synchronisation keeps on the side goes to the cache folder; what runs before left there
+  // and no running program owns is removed.
+  vossa::transform::WorkFolder::set(cache_folder());
+  vossa::transform::WorkFolder::sweep();
 }
 
 void OApplication::apply_language() {

@@ -426,6 +426,10 @@ struct IViewExecutable::StreamedResult {
   // The rows counted, once the count has ended.
   std::optional<std::uint64_t> total;
   std::weak_ptr<ResultStream> counting;
+  // The count once it has ended: it holds the rows of the last page.
+  std::shared_ptr<ResultStream> counted;
+  // Pages asked for so far: a page read that another has followed shows nothing.
+  unsigned reads = 0;
   // The page the count hands over when it gets there.
   int wanted_page = 0;
   // A page asked for that the count has gone past: read again once the count ends.
@@ -451,6 +455,7 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
   ResultStream::Settings options;
   options.first_rows = limit > 0 ? static_cast<unsigned>(limit) : 1000;
   options.rest = ResultStream::Rest::COUNT;
+  options.last_page_rows = options.first_rows;
 
   auto result = std::make_shared<StreamedResult>();
   result->sql = sql;
@@ -523,6 +528,7 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
       failed = true;
     }
     result->total = count;
+    if (!failed) result->counted = result->counting.lock();
     if (grid) {
       grid->end_fetching();
       const auto rows = static_cast<std::int64_t>(count);
@@ -578,26 +584,30 @@ void IViewExecutable::read_page(const std::shared_ptr<StreamedResult>& result, i
   if (result->total)
     page = std::min(page, datagrid::GridPaging::pages(static_cast<std::int64_t>(*result->total), limit));
   if (result->paging) result->paging->stop();
+  const unsigned read = ++result->reads;
+  const auto first = static_cast<std::uint64_t>(datagrid::GridPaging::offset(page, limit));
+  // The last page was kept by the count: no need to read the whole result again to reach it.
+  if (result->counted && result->total && first == result->counted->get_last_page_first() &&
+      first + static_cast<std::uint64_t>(limit) >= *result->total) {
+    if (auto rows = result->counted->last_page()) {
+      if (result->paging) grid->end_fetching();
+      result->paging.reset();
+      show_page(*result, rows, page, limit);
+      return;
+    }
+  }
   ResultStream::Settings options;
   options.first_rows = static_cast<unsigned>(limit);
-  options.skip = static_cast<std::uint64_t>(datagrid::GridPaging::offset(page, limit));
+  options.skip = first;
   options.rest = ResultStream::Rest::STOP;
   std::weak_ptr<StreamedResult> weak = result;
-  std::shared_ptr<ResultStream> stream;
-  auto on_rows = [this, weak, page, limit](const Rows& rows, std::uint64_t) {
+  auto on_rows = [this, weak, page, limit, read](const Rows& rows, std::uint64_t) {
     auto result = weak.lock();
-    auto* grid = result ? grid_of(*result) : nullptr;
-    if (!grid) return;
-    result->shown = rows;
-    result->page = page;
-    result->limit = limit;
-    grid->load(rows);
-    const auto total = result->total ? static_cast<std::int64_t>(*result->total) : -1;
-    grid->update_page_info(total, limit, datagrid::GridPaging::pages(total, limit), page);
+    if (result && result->reads == read) show_page(*result, rows, page, limit);
   };
-  auto on_end = [this, weak](std::uint64_t, std::exception_ptr error) {
+  auto on_end = [this, weak, read](std::uint64_t, std::exception_ptr error) {
     auto result = weak.lock();
-    if (!result) return;
+    if (!result || result->reads != read) return;
     if (auto* grid = grid_of(*result)) grid->end_fetching();
     result->paging.reset();
     if (!error) return;
@@ -614,6 +624,17 @@ void IViewExecutable::read_page(const std::shared_ptr<StreamedResult>& result, i
   use_run_database(connection);
   result->paging =
       ResultStream::start(connection, result->sql, options, std::move(on_rows), std::move(on_end), m_cancellable);
+}
+
+void IViewExecutable::show_page(StreamedResult& result, const Rows& rows, int page, int limit) {
+  auto* grid = grid_of(result);
+  if (!grid) return;
+  result.shown = rows;
+  result.page = page;
+  result.limit = limit;
+  grid->load(rows);
+  const auto total = result.total ? static_cast<std::int64_t>(*result.total) : -1;
+  grid->update_page_info(total, limit, datagrid::GridPaging::pages(total, limit), page);
 }
 
 void IViewExecutable::execute_and_show_finish(const Result<void>& result) {

@@ -159,6 +159,7 @@ private:
   // again after it.
   void page_request(const std::shared_ptr<StreamedResult>& result, int page, int limit);
   void read_page(const std::shared_ptr<StreamedResult>& result, int page, int limit);
+  void show_page(StreamedResult& result, const Rows& rows, int page, int limit);
   datagrid::DataGridView* grid_of(const StreamedResult& result);
 
   // The last streamed result, while its grid may page it, and what stops its reading once rows are

@@ -6,6 +6,7 @@
 #include <giomm/menumodel.h>
 #include <glibmm/i18n.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -137,7 +138,19 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   m_view_table->get_sorter()->signal_changed().connect([this](Gtk::Sorter::Change) {
     auto sorter = m_view_table->get_sorter();
     m_collator->set_sorter(sorter->get_order() == Gtk::Sorter::Order::NONE ? Glib::RefPtr<Gtk::Sorter>() : sorter);
+    show_sort_note();
   });
+  // A title's click orders the rows loaded here, not the table on the server: the bar says so.
+  m_label_sorted = Gtk::make_managed<Gtk::Label>();
+  m_label_sorted->set_visible(false);
+  m_label_sorted->add_css_class("dim-label");
+  m_label_sorted->set_tooltip_text(
+      _("A click on a column's title orders the rows loaded here; the Order of the filter bar orders on the server"));
+  auto& first = get_widget<Gtk::Widget>(builder, "btn_page_first");
+  if (auto* bar = dynamic_cast<Gtk::Box*>(first.get_parent())) {
+    if (auto* before = first.get_prev_sibling()) bar->insert_child_after(*m_label_sorted, *before);
+    else bar->prepend(*m_label_sorted);
+  }
   m_view_text->set_editable(false);
 
   // Buttons whose visibility follows another one.
@@ -340,6 +353,17 @@ void DataGridView::redisplay() {
   m_columns->fit_columns();
   m_pager->show_rows_progressively();
   m_collator->set_model(m_shown);
+  show_sort_note();
+}
+
+void DataGridView::show_sort_note() {
+  const bool sorted = m_view_table->get_sorter()->get_order() != Gtk::Sorter::Order::NONE && m_shown;
+  m_label_sorted->set_visible(sorted);
+  if (!sorted) return;
+  const std::string rows = std::to_string(m_shown->get_n_rows());
+  m_label_sorted->set_text(
+      get_page_count() > 1 ? Glib::ustring::compose(_("Ordered: the %1 rows of this page, not the other pages"), rows)
+                           : Glib::ustring::compose(_("Ordered: the %1 rows shown"), rows));
 }
 
 void DataGridView::request_text(const std::string& format, bool origin) {

@@ -27,6 +27,7 @@ class CheckButton;
 class ColumnView;
 class DropDown;
 class Entry;
+class Label;
 class ListBox;
 class MenuButton;
 class MultiSelection;
@@ -247,6 +248,8 @@ private:
 
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
+  // Tells, while a column's title orders the grid, which rows it ordered.
+  void show_sort_note();
   void show_all_rows() const;
   void request_text(const std::string& format, bool origin);
   void mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name);
@@ -294,6 +297,7 @@ private:
   Gtk::MenuButton* m_btn_value_viewer = nullptr;
   Gtk::MenuButton* m_btn_text_format = nullptr;
   Gtk::MenuButton* m_btn_page_number = nullptr;
+  Gtk::Label* m_label_sorted = nullptr;
   Gtk::ToggleButton* m_btn_record_form = nullptr;
   Gtk::ToggleButton* m_btn_layout_transpose = nullptr;
   Gtk::ToggleButton* m_btn_submit_live = nullptr;

@@ -251,8 +251,9 @@ CopySource GridClipboard::copy_source(bool for_sql) const {
     auto keys = key_flags(*m_view.m_shown, columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const auto& column = *m_view.m_shown->get_columns()[i];
-      source.fields.push_back(
-          {column.get_name(), column.get_data_type(), keys[i], column.has_flag(model::data::COLUMN_GENERATED)});
+      source.fields.push_back({column.get_name(), column.get_data_type(), keys[i],
+                               column.has_flag(model::data::COLUMN_GENERATED), column.get_data_size(),
+                               column.get_scale()});
     }
     for (auto position : positions) {
       auto row = m_view.row_at(position);
@@ -271,8 +272,9 @@ CopySource GridClipboard::copy_source(bool for_sql) const {
     auto keys = key_flags(origin, columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const auto& column = *origin.get_columns()[columns[i]];
-      source.fields.push_back(
-          {column.get_name(), column.get_data_type(), keys[i], column.has_flag(model::data::COLUMN_GENERATED)});
+      source.fields.push_back({column.get_name(), column.get_data_type(), keys[i],
+                               column.has_flag(model::data::COLUMN_GENERATED), column.get_data_size(),
+                               column.get_scale()});
     }
     for (guint r = 0; r < origin.get_n_rows(); ++r) {
       auto row = origin.get_row(r);

@@ -6,6 +6,8 @@
 
 #include "marnel/data/value_binary.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/supports/database/sql_builder.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -207,21 +209,33 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
   // The text is run later, perhaps in another session: its literals do not follow this one's mode.
   const auto script = session_builder.for_script();
   const auto& builder = *script;
-  std::vector<std::size_t> keys;
-  for (std::size_t i = 0; i < source.fields.size(); ++i)
-    if (source.fields[i].key) keys.push_back(i);
-  const bool limit_one = keys.empty();
-  if (keys.empty())
-    for (std::size_t i = 0; i < source.fields.size(); ++i) keys.push_back(i);
+  std::vector<std::size_t> key_fields, every_field;
+  for (std::size_t i = 0; i < source.fields.size(); ++i) {
+    if (source.fields[i].key) key_fields.push_back(i);
+    every_field.push_back(i);
+  }
   const auto* sql_builder = dynamic_cast<const vossa::supports::database::SqlBuilder*>(&builder);
 
   std::string text;
   for (const auto& item : source.items) {
+    // A unique key holding a NULL finds no single row (NULLs are not equal there): such a row is
+    // found as a row without a key.
+    const bool null_key = std::any_of(key_fields.begin(), key_fields.end(), [&](std::size_t i) {
+      return i < item.values.size() && (!item.values[i] || item.values[i]->get_is_null());
+    });
+    const bool limit_one = key_fields.empty() || null_key;
+    const auto& keys = limit_one ? every_field : key_fields;
     std::vector<std::string> names, literals, key_names, key_literals;
     std::vector<DataType> key_types;
     for (std::size_t i = 0; i < source.fields.size() && i < item.values.size(); ++i) {
       const auto& value = item.values[i];
       std::string literal = !value ? std::string("NULL") : builder.value_literal(*value);
+      // At the top of a FLOAT(M,D)'s range the float's own shortest text may lie past M and D.
+      if (value && !value->get_is_null() && source.fields[i].type == DataType::FLOAT)
+        if (auto fitted =
+                vossa::supports::database::ExactRead::text(vossa::helpers::DatabaseHelper::literal_text(*value),
+                                                           {source.fields[i].digits, source.fields[i].scale}))
+          literal = std::move(*fitted);
       const bool is_key = std::find(keys.begin(), keys.end(), i) != keys.end();
       if (is_key) {
         key_names.push_back(source.fields[i].name);

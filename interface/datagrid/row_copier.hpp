@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct CopySource {
     bool key = false;
     // Computed by the server: compared, never written.
     bool generated = false;
+    // A FLOAT's declared digits and scale (its result column's size and scale), which its literal
+    // keeps within.
+    std::int64_t digits = 0;
+    int scale = 31;
   };
   struct Item {
     std::string name;                                     // the origin column of a transposed row
@@ -53,8 +58,9 @@ public:
   static std::string as_dsv(const CopySource& source, const std::string& delimiter, DataAction action);
   // One statement per item, each followed by "\n": names quoted and values written by the builder's
   // script form (IBuildable::for_script, value_literal), whatever the session's NO_BACKSLASH_ESCAPES.
-  // UPDATE and DELETE find their row by the key fields; without any, by every field and LIMIT 1. A
-  // generated field is never written (INSERT, SET), only compared.
+  // UPDATE and DELETE find their row by the key fields; without any, or where an item's key holds
+  // a NULL, by every field and LIMIT 1. A generated field is never written (INSERT, SET), only
+  // compared.
   static std::string as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
                             const std::string& schema, const std::string& object,
                             vossa::contracts::database::SqlAction action);

@@ -16,6 +16,7 @@
 
 #include "interface/helpers/signal_guard.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::interface::dumper {
@@ -181,7 +182,7 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
         readers.get(), nullptr);
   for (auto& reader : list) {
     Reader* one = reader.get();
-    reader->thread = std::thread([self = readers.get(), one] { self->read(*one); });
+    reader->thread = std::thread(vossa::foundation::guarded([self = readers.get(), one] { self->read(*one); }));
   }
   return readers;
 }
@@ -226,7 +227,8 @@ void TableReaders::forget(Reading& reading) {
 
 void TableReaders::announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes) {
   std::lock_guard guard(m_lock);
-  for (const auto& table : tables) m_readings.push_back(make_reading(table, batch_bytes));
+  auto at = m_readings.begin() + static_cast<std::ptrdiff_t>(m_expected);
+  for (const auto& table : tables) at = m_readings.insert(at, make_reading(table, batch_bytes)) + 1;
   m_changed.notify_all();
 }
 
@@ -238,9 +240,9 @@ void TableReaders::expect(const std::vector<DumpTable>& tables, std::size_t batc
       return reading->table.schema == table.schema && reading->table.name == table.name;
     });
     if (announced != m_readings.end()) {
-      // Announced tables the dump passed by are not written.
-      for (auto passed = first; passed != announced; ++passed) forget(**passed);
-      m_readings.erase(first, announced);
+      // The tables announced before it keep their readings for their turn: a schema's tables are
+      // written in the order of their references, not in the order they were announced.
+      std::rotate(first, announced, announced + 1);
     } else {
       m_readings.insert(first, make_reading(table, batch_bytes));
     }
@@ -251,8 +253,8 @@ void TableReaders::expect(const std::vector<DumpTable>& tables, std::size_t batc
 
 void TableReaders::drop_expected() {
   std::lock_guard guard(m_lock);
-  for (std::size_t i = 0; i < m_expected; ++i) forget(*m_readings[i]);
-  m_readings.erase(m_readings.begin(), m_readings.begin() + static_cast<std::ptrdiff_t>(m_expected));
+  for (const auto& reading : m_readings) forget(*reading);
+  m_readings.clear();
   m_expected = 0;
   m_changed.notify_all();
 }

@@ -48,10 +48,11 @@ public:
 
   int get_sessions() const { return static_cast<int>(m_readers.size()); }
 
-  // Tables the dump is likely to expect later, in their order (the tables dumped as objects of their
-  // own), read ahead as sessions come free; a table with no columns given reads its stored columns.
-  // The dump's own expect() takes them up, and drops those it passed by.
-  void announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes);
+  // Tables the dump is likely to expect next, in their order (the tables dumped as objects of their
+  // own, the tables of a schema while its definitions are read), before those announced earlier;
+  // read ahead as sessions come free; a table with no columns given reads its stored columns.
+  // The dump's own expect() takes them up in whatever order it reaches them.
+  void announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes) override;
   void expect(const std::vector<DumpTable>& tables, std::size_t batch_bytes) override;
   void write(const Glib::RefPtr<Gio::OutputStream>& stream, const DumpTable& table) override;
   void drop_expected() override;

@@ -116,8 +116,25 @@ Gtk::DropDown* FormHelper::build_dropdown_widget(const Glib::RefPtr<Gio::ListMod
   auto* dropdown = Gtk::make_managed<Gtk::DropDown>(model, expression);
   dropdown->set_valign(Gtk::Align::CENTER);
   dropdown->set_enable_search(enable_search);
+  if (enable_search) type_to_search(*dropdown);
   select_value(*dropdown, model, selected);
   return dropdown;
+}
+
+namespace {
+GtkWidget* first_of_type(GtkWidget* root, GType type) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+  for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (auto* found = first_of_type(child, type)) return found;
+  return nullptr;
+}
+}  // namespace
+
+void FormHelper::type_to_search(Gtk::DropDown& dropdown) {
+  // The list, not the entry, has the keyboard when it opens.
+  auto* popover = first_of_type(GTK_WIDGET(dropdown.gobj()), GTK_TYPE_POPOVER);
+  auto* entry = popover ? first_of_type(popover, GTK_TYPE_SEARCH_ENTRY) : nullptr;
+  if (entry) gtk_search_entry_set_key_capture_widget(GTK_SEARCH_ENTRY(entry), popover);
 }
 
 Gtk::DropDown* FormHelper::build_dropdown_widget_with_values(const std::vector<std::string>& values, bool enable_search,

@@ -42,6 +42,9 @@ public:
   // (item 0 when none is equal or none is given).
   static Gtk::DropDown* build_dropdown_widget(const Glib::RefPtr<Gio::ListModel>& model, bool enable_search,
                                               const std::optional<std::string>& selected);
+  // What is typed while a searchable drop-down's list is open goes to its search entry, wherever
+  // the keyboard is in the list.
+  static void type_to_search(Gtk::DropDown& dropdown);
   static Gtk::DropDown* build_dropdown_widget_with_values(const std::vector<std::string>& values, bool enable_search,
                                                           const std::optional<std::string>& selected);
   // Date-time pickers: time of day, date, and date and time (DATETIME and TIMESTAMP alike).

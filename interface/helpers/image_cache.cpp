@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include <gdkmm/display.h>
-#include <gdkmm/pixbufloader.h>
+#include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
+#include <glibmm/ustring.h>
 #include <gtkmm/iconpaintable.h>
 #include <gtkmm/picture.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "marnel/core/regular_file.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -26,32 +28,111 @@ Gtk::Picture* picture_of(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
   picture->set_pixbuf(pixbuf);
   return picture;
 }
+
+// What the loader said of the picture's size before its pixels were made.
+struct Sizing {
+  int size = -1;
+  bool refused = false;
+  int width = 0, height = 0;
+};
+
+void size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto& sizing = *static_cast<Sizing*>(data);
+  if (width <= 0 || height <= 0) return;
+  sizing.width = width;
+  sizing.height = height;
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  const bool scalable = format && gdk_pixbuf_format_is_scalable(format);
+  double scale = 1;
+  if (sizing.size > 0)
+    scale = std::min(static_cast<double>(sizing.size) / width, static_cast<double>(sizing.size) / height);
+  double wide = std::max(1.0, std::round(width * scale)), high = std::max(1.0, std::round(height * scale));
+  // A raster picture is decoded whole before it is scaled.
+  const double made = scalable ? wide * high : static_cast<double>(width) * height;
+  const auto largest = static_cast<double>(ImageCache::LARGEST_PICTURE);
+  if (made > largest) {
+    if (!scalable) {
+      // A size of nothing makes the decoder stop before it makes the pixels.
+      sizing.refused = true;
+      gdk_pixbuf_loader_set_size(loader, 0, 0);
+      return;
+    }
+    const double fit = std::sqrt(largest / made);
+    wide = std::max(1.0, std::floor(wide * fit));
+    high = std::max(1.0, std::floor(high * fit));
+  } else if (sizing.size <= 0) {
+    return;
+  }
+  gdk_pixbuf_loader_set_size(loader, static_cast<int>(wide), static_cast<int>(high));
+}
+
+// The size the loader read; told it, the decoder is asked for none and stops before a pixel.
+struct Measure {
+  int width = 0, height = 0;
+};
+void measured(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  *static_cast<Measure*>(data) = {width, height};
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+Glib::Error too_large(const std::string& name, int width, int height) {
+  return Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                     Glib::ustring::compose(_("%1 is a picture of %2 x %3 pixels, more than the %4 million shown"),
+                                            name, width, height, ImageCache::LARGEST_PICTURE >> 20));
+}
 }  // namespace
 
-Glib::RefPtr<Gdk::Pixbuf> ImageCache::decode_file(const std::string& path, std::size_t largest, int size) {
-  const std::string bytes = ::orvandel::model::core::RegularFile::read(path, largest);
-  auto loader = Gdk::PixbufLoader::create();
-  if (size > 0)
-    loader->signal_size_prepared().connect([&loader, size](int width, int height) {
-      if (width <= 0 || height <= 0) return;
-      const double scale = std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
-      loader->set_size(std::max(1, static_cast<int>(std::lround(width * scale))),
-                       std::max(1, static_cast<int>(std::lround(height * scale))));
-    });
-  try {
-    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-    loader->close();
-  } catch (...) {
-    // A loader left open complains when it goes.
-    try {
-      loader->close();
-    } catch (const Glib::Error&) {
-    }
-    throw;
+bool ImageCache::is_too_large(const Glib::Error& error) {
+  return error.matches(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY);
+}
+
+::orvandel::model::core::GObjectPtr<GdkPixbufLoader> ImageCache::decode_bytes(std::string_view bytes,
+                                                                              const std::string& name, int size) {
+  auto loader = ::orvandel::model::core::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  Sizing sizing;
+  sizing.size = size;
+  const gulong handler =
+      g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(SignalGuard::callback<&size_prepared>()), &sizing);
+  GError* error = nullptr;
+  bool done =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error) &&
+      !sizing.refused;
+  // A loader left open complains when it goes.
+  done = gdk_pixbuf_loader_close(loader.get(), done ? &error : nullptr) && done;
+  g_signal_handler_disconnect(loader.get(), handler);
+  if (sizing.refused) {
+    g_clear_error(&error);
+    throw too_large(name, sizing.width, sizing.height);
   }
-  auto pixbuf = loader->get_pixbuf();
-  if (!pixbuf) throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + path);
-  return pixbuf;
+  if (error) throw Glib::Error(error);
+  if (!done || !gdk_pixbuf_loader_get_pixbuf(loader.get()))
+    throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + name);
+  return loader;
+}
+
+void ImageCache::check_size(std::string_view bytes, const std::string& name) {
+  auto loader = ::orvandel::model::core::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  Measure measure;
+  const gulong handler =
+      g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(SignalGuard::callback<&measured>()), &measure);
+  gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  gdk_pixbuf_loader_close(loader.get(), nullptr);
+  g_signal_handler_disconnect(loader.get(), handler);
+  if (measure.width <= 0 || measure.height <= 0)
+    throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + name);
+  if (static_cast<double>(measure.width) * measure.height > static_cast<double>(LARGEST_PICTURE))
+    throw too_large(name, measure.width, measure.height);
+}
+
+::orvandel::model::core::GObjectPtr<GdkPixbuf> ImageCache::read_file(const std::string& path, std::size_t largest,
+                                                                     int size) {
+  const std::string bytes = ::orvandel::model::core::RegularFile::read(path, largest);
+  auto loader = decode_bytes(bytes, path, size);
+  return ::orvandel::model::core::GObjectPtr<GdkPixbuf>::share(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::decode_file(const std::string& path, std::size_t largest, int size) {
+  return Glib::wrap(read_file(path, largest, size).release());
 }
 
 ImageCache& ImageCache::get_singleton() {

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdkmm/pixbuf.h>
 #include <giomm/file.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/icontheme.h>
+
+#include "marnel/core/c_handle.hpp"
 
 namespace Gtk {
 class Picture;
@@ -37,8 +42,27 @@ public:
   Glib::RefPtr<Gdk::Pixbuf> get_file_pixbuf(const std::string& file_path);
   Gtk::Picture* get_file_image(const Glib::RefPtr<Gio::File>& file);
 
+  // The most pixels a raster picture is decoded to: 64 million (256 MB as RGBA). The decoder makes
+  // every pixel of a raster picture before it could scale it down, so a larger one is refused as
+  // soon as its size is read, before a pixel is made; a vector picture is drawn to fit instead.
+  static constexpr std::int64_t LARGEST_PICTURE = std::int64_t(64) << 20;
+
+  // Whether `error` is the refusal of a picture past LARGEST_PICTURE.
+  static bool is_too_large(const Glib::Error& error);
+
+  // Decodes `bytes` (`name` says whose in a failure) within LARGEST_PICTURE, at its own size or,
+  // with `size`, scaled to fit a square of that side. Any thread: the loader comes back closed, with
+  // its pixbuf and animation; pixbufs are wrapped on the main thread. Throws Glib::Error.
+  static ::orvandel::model::core::GObjectPtr<GdkPixbufLoader> decode_bytes(std::string_view bytes,
+                                                                           const std::string& name, int size = -1);
+  // Whether the picture in `bytes` may be decoded: its size is read, none of its pixels made.
+  // Throws Glib::Error as decode_bytes does, a vector picture too past LARGEST_PICTURE.
+  static void check_size(std::string_view bytes, const std::string& name);
   // The picture in the file `path`, read through the file gate (at most `largest` bytes, a regular
-  // file), at its own size or, with `size`, scaled to fit a square of that side. Throws Glib::Error.
+  // file) and decoded as decode_bytes does. Any thread. Throws Glib::Error.
+  static ::orvandel::model::core::GObjectPtr<GdkPixbuf> read_file(const std::string& path, std::size_t largest,
+                                                                  int size = -1);
+  // The same, wrapped: main thread only.
   static Glib::RefPtr<Gdk::Pixbuf> decode_file(const std::string& path, std::size_t largest, int size = -1);
 
   // Whether an image is kept under `key`.

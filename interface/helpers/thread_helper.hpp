@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include "vossa/foundation/async.hpp"
+
 namespace orvandel::interface::helpers {
 
 // Runs `body` on a new thread named `name`; the thread keeps `owner` alive until `body` returns.
@@ -18,7 +20,7 @@ template <class T> void run_on_thread(const char* name, std::shared_ptr<T> owner
       name,
       [](gpointer data) -> gpointer {
         std::unique_ptr<Job> job(static_cast<Job*>(data));
-        ((*job->owner).*(job->body))();
+        vossa::foundation::detail::call_guarded([&] { ((*job->owner).*(job->body))(); }, "on a worker thread");
         return nullptr;
       },
       new Job{std::move(owner), body});

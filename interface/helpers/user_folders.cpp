@@ -31,6 +31,11 @@ std::string UserFolders::files_of(const std::string& provider, const std::string
   return files;
 }
 
+std::string UserFolders::dialog_folder(const std::string& provider, const std::string& title, const std::string& kind) {
+  std::string files = connection_files(provider, title, kind);
+  return files.empty() ? Glib::get_home_dir() : files;
+}
+
 std::string UserFolders::component(const std::string& text) {
   std::string name;
   for (char c : text) name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;

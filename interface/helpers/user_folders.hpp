@@ -29,6 +29,10 @@ public:
   // folder above, or `kind` in the connection's own folder when there is no Documents folder.
   static std::string files_of(const std::string& provider, const std::string& title, const std::string& kind,
                               const std::string& connection_folder);
+  // Where a file dialog for a connection's files of `kind` starts: the folder under Documents, or
+  // without a Documents folder the home folder that stands in for it. The connection's own folder
+  // is the program's state, hidden from the user.
+  static std::string dialog_folder(const std::string& provider, const std::string& title, const std::string& kind);
   // A folder name made from a profile's provider or title: one path component, never "..", never
   // hidden.
   static std::string component(const std::string& text);

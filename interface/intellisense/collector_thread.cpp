@@ -10,7 +10,7 @@
 #include "interface/intellisense/my_sql_collector.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
-#include "vossa/foundation/async.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 
 namespace orvandel::interface::intellisense {
 
@@ -51,10 +51,12 @@ void CollectorThread::start(const std::shared_ptr<Connection>& connection, const
         auto connection = weak.lock();
         auto it = m_entries.find(uuid);
         if (!connection || it == m_entries.end() || it->second.host != host) return false;
-        it->second.thread = std::make_shared<std::thread>([host, connection, document] {
-          pthread_setname_np(pthread_self(), "Intellisense");
-          collect(*host, *connection, document);
-        });
+        it->second.thread = std::make_shared<std::thread>(vossa::foundation::guarded(
+            [host, connection, document] {
+              pthread_setname_np(pthread_self(), "Intellisense");
+              collect(*host, *connection, document);
+            },
+            "on the completion thread"));
         return false;
       },
       delay_ms);

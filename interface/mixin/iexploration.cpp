@@ -416,9 +416,20 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
       const std::string& db = kind == DbObject::DATABASE ? name : database;
       auto meta = model::meta::MetaSchema::create_with_names(db, name);
       adapter->fill_meta_object(*meta, true, true);
-      for (const auto& table : meta->get_tables()) adapter->fill_declared_methods(*table);
-      write(stream, database_defaults(*adapter, *builder, name));
-      dump_tables(name, *meta, meta->get_tables());
+      // The rows are read while the tables' own CREATE texts are, a query a table each.
+      if (rows && with_data) {
+        std::vector<DumpTable> tables;
+        for (const auto& table : meta->get_tables()) tables.push_back(dump_table(*table, name));
+        rows->announce(tables, batch_bytes);
+      }
+      try {
+        adapter->fill_declared_methods(meta->get_tables());
+        write(stream, database_defaults(*adapter, *builder, name));
+        dump_tables(name, *meta, meta->get_tables());
+      } catch (...) {
+        if (rows) rows->drop_expected();
+        throw;
+      }
       break;
     }
     case DbObject::TABLE: {

@@ -57,11 +57,15 @@ public:
   class TableRows {
   public:
     virtual ~TableRows() = default;
+    // Tables the dump is likely to write next, before any announced earlier, in their likely order:
+    // their reading may begin while the dump still reads what it writes before them.
+    virtual void announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes) {}
     // The tables whose rows the dump writes next, in its order; their reading may begin at once.
     virtual void expect(const std::vector<DumpTable>& tables, std::size_t batch_bytes) = 0;
     // Writes the rows of the next expected table, which must be `table`, into `stream`.
     virtual void write(const Glib::RefPtr<Gio::OutputStream>& stream, const DumpTable& table) = 0;
-    // Forgets the expected tables not written yet (the object's dump failed before them).
+    // Forgets the tables expected or announced and not written yet (an object's dump failed before
+    // them); a table expected again is read again.
     virtual void drop_expected() = 0;
   };
 

@@ -9,6 +9,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/model/content_tree.hpp"
+#include "vossa/foundation/async.hpp"
 #include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::model {
@@ -117,7 +118,7 @@ GThreadPool* parse_pool() {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
         auto* task = static_cast<std::function<void()>*>(data);
-        (*task)();
+        vossa::foundation::detail::call_guarded(*task, "on a parse thread");
         delete task;
       },
       nullptr, 2, FALSE, nullptr);

@@ -75,6 +75,7 @@ void set_names(const Glib::RefPtr<Gtk::StringList>& list, const std::vector<std:
 // The switch's handler, kept on the switch while it shows a row.
 struct SwitchBinding {
   sigc::connection connection;
+  std::shared_ptr<meta::MetaObject> object;
 };
 }  // namespace
 
@@ -192,6 +193,7 @@ void EntityDialog::build_columns(const Glib::RefPtr<Gtk::Builder>& builder) {
     // The value is shown before the handler is connected, so showing never writes it back.
     toggle->set_active(object->get_data(SELECTION) != 0);
     auto* binding = new SwitchBinding();
+    binding->object = object;
     binding->connection = toggle->property_active().signal_changed().connect(
         [this, toggle, weak = Glib::RefPtr<Gtk::TreeListRow>(row)] { switch_row(weak, toggle->get_active()); });
     g_object_set_data_full(G_OBJECT(toggle->gobj()), "ListItem", binding, [](gpointer data) {
@@ -366,14 +368,28 @@ void EntityDialog::switch_row(const Glib::RefPtr<Gtk::TreeListRow>& row, bool on
   if (!on)
     for (auto parent = row->get_parent(); parent; parent = parent->get_parent())
       if (auto above = MetaItem::object_of(parent)) above->set_data(SELECTION, 0);
-  // The rows show their switches again, after the switch that was turned has had its say.
-  const guint position = row->get_position();
-  Glib::signal_idle().connect_once([this, closing = m_cancellable, position] {
-    if (closing->is_cancelled() || !m_tree) return;
-    m_selection->set_model({});
-    m_selection->set_model(m_tree);
-    m_selection->set_selected(position);
+  // The rows show their switches again, after the switch that was turned has had its say; the list
+  // stays where it is.
+  Glib::signal_idle().connect_once([this, closing = m_cancellable] {
+    if (!closing->is_cancelled()) show_switches(m_entities);
   });
+}
+
+void EntityDialog::show_switches(Gtk::Widget& root) {
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    auto* toggle = dynamic_cast<Gtk::Switch*>(child);
+    if (!toggle) {
+      show_switches(*child);
+      continue;
+    }
+    auto* binding = static_cast<SwitchBinding*>(g_object_get_data(G_OBJECT(toggle->gobj()), "ListItem"));
+    if (!binding || !binding->object) continue;
+    const bool on = binding->object->get_data(SELECTION) != 0;
+    if (toggle->get_active() == on) continue;
+    binding->connection.block();
+    toggle->set_active(on);
+    binding->connection.unblock();
+  }
 }
 
 void EntityDialog::get_dataset_async(AsyncCallback<Database> callback,

@@ -61,6 +61,8 @@ public:
   // The state of a row's switch, with what it passes down to the schema's objects and up to the
   // rows above it.
   void switch_row(const Glib::RefPtr<Gtk::TreeListRow>& row, bool on);
+  // Sets the switches shown below `root` to their rows' state.
+  void show_switches(Gtk::Widget& root);
   // Whether work on the server is under way.
   bool is_busy() const { return m_busy > 0; }
 

@@ -37,8 +37,14 @@ public:
   // read from a document).
   std::string resolve_filename(const std::string& filename) const;
 
-  // Reads the picture of `path` (resolved as above); throws Glib::Error. An empty name does nothing.
+  // Reads the picture of `path` (resolved as above) on a worker: it shows once it is read, unless
+  // another picture was set meanwhile. A name that cannot be resolved, or a file that is not a
+  // regular one where that is asked, throws Glib::Error at once; a failure of the read is logged,
+  // and a picture past helpers::ImageCache::LARGEST_PICTURE pixels is also told in a message box.
+  // An empty name does nothing.
   void load_image(const std::string& path);
+  // Whether a picture is still being read.
+  bool is_loading() const { return m_pending; }
   // Writes the picture as `type` ("png"); nothing without one; throws Glib::Error.
   void save_image(const std::string& path, const std::string& type) const;
   // Sets the size to the picture's pixel size.
@@ -60,6 +66,11 @@ private:
   // The name came from a document, not from the user; set while one is read.
   bool m_from_document = false;
   bool m_reading = false;
+  // Counts the pictures set or asked for: a read shows only while it is the last.
+  unsigned m_loading = 0;
+  bool m_pending = false;
+  // The file last read on a worker.
+  std::string m_reading_file;
   // The picture scaled to the node's size, made again only when the size changes.
   Glib::RefPtr<Gdk::Pixbuf> m_scaled;
 };

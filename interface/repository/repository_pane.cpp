@@ -58,6 +58,13 @@ using vossa::foundation::AsyncResult;
 
 namespace {
 
+// What one slice of a node's members may hold the main loop for. The rows that come into view
+// cost most (the view makes a row widget for each of up to 200 rows about the visible ones), so
+// slices start small and grow once those are made.
+constexpr gint64 SLICE_MICROSECONDS = 10000;
+constexpr std::size_t SMALLEST_SLICE = 20;
+constexpr std::size_t LARGEST_SLICE = 8000;
+
 bool is_classifier(const MetaObject& object) { return object.is_a<MetaClassify>(); }
 
 // Kinds whose children the tree reads from the server.
@@ -186,10 +193,16 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
 
 void RepositoryPane::close() {
   m_cancellable->cancel();
+  m_filler.disconnect();
+  m_fillings.clear();
   m_pending_expand.reset();
 }
 
-RepositoryPane::~RepositoryPane() { m_cancellable->cancel(); }
+RepositoryPane::~RepositoryPane() {
+  m_cancellable->cancel();
+  m_filler.disconnect();
+  m_place_kept.disconnect();
+}
 
 void RepositoryPane::show_error(const std::string& text) {
   dialogs::MessageBox::error(helpers::ActionHelper::main_window()
@@ -265,9 +278,7 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   if (classify && (!reads_members(*classify) || (classify->is_filled() && !m_running.count(classify)))) {
     if (classify->get_children().empty()) return {};
     auto store = Store::create();
-    std::vector<Glib::RefPtr<MetaItem>> items;
-    for (const auto& child : classify->get_children()) items.push_back(MetaItem::create(child));
-    store->splice(0, 0, items);
+    fill_in_slices(store, classify->get_children());
     return store;
   }
   if (!classify && !loads_children(*object)) return {};
@@ -291,7 +302,8 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   return store;
 }
 
-void RepositoryPane::tree_items_changed_handler(guint position, guint, guint added) {
+void RepositoryPane::tree_items_changed_handler(guint position, guint removed, guint added) {
+  if (added > 1) keep_place();
   // A "Loading..." row is alone in its node: rows that arrive together hold none, and looking at
   // each of thousands of tables would cost more than showing them.
   if (added != 1) return;
@@ -382,6 +394,60 @@ void RepositoryPane::fill_store(const Glib::RefPtr<Store>& store, const MetaPtr&
   store->splice(0, store->get_n_items(), items);
 }
 
+void RepositoryPane::fill_in_slices(const Glib::RefPtr<Store>& store, const std::vector<MetaPtr>& members) {
+  const std::size_t first = std::min(members.size(), SMALLEST_SLICE);
+  std::vector<Glib::RefPtr<MetaItem>> items;
+  items.reserve(first);
+  for (std::size_t i = 0; i < first; ++i)
+    if (members[i]) items.push_back(MetaItem::create(members[i]));
+  store->splice(0, 0, items);
+  if (first == members.size()) return;
+  m_fillings.push_back({helpers::WeakObject<Store>(store), members, first});
+  m_slice_size = SMALLEST_SLICE;
+  // Below drawing, so that the window shows each slice before the next goes in.
+  if (!m_filler.connected())
+    m_filler =
+        Glib::signal_idle().connect(sigc::mem_fun(*this, &RepositoryPane::fill_next_slice), G_PRIORITY_DEFAULT_IDLE);
+}
+
+bool RepositoryPane::fill_next_slice() {
+  while (!m_fillings.empty()) {
+    auto& filling = m_fillings.front();
+    auto store = filling.store.get();
+    if (!store || filling.next >= filling.members.size()) {
+      m_fillings.pop_front();
+      continue;
+    }
+    const std::size_t end = std::min(filling.members.size(), filling.next + m_slice_size);
+    std::vector<Glib::RefPtr<MetaItem>> items;
+    items.reserve(end - filling.next);
+    for (; filling.next < end; ++filling.next)
+      if (filling.members[filling.next]) items.push_back(MetaItem::create(filling.members[filling.next]));
+    const gint64 start = g_get_monotonic_time();
+    store->splice(store->get_n_items(), 0, items);
+    // The next slice is sized by what this one took: rows that come into view cost far more.
+    const gint64 took = std::max<gint64>(g_get_monotonic_time() - start, 1);
+    m_slice_size = std::clamp<std::size_t>(m_slice_size * SLICE_MICROSECONDS / took, SMALLEST_SLICE, LARGEST_SLICE);
+    if (filling.next >= filling.members.size()) m_fillings.pop_front();
+    return !m_fillings.empty();
+  }
+  return false;
+}
+
+void RepositoryPane::finish_filling(const Glib::RefPtr<Gio::ListModel>& children) {
+  auto store = std::dynamic_pointer_cast<Store>(children);
+  if (!store) return;
+  for (auto it = m_fillings.begin(); it != m_fillings.end(); ++it) {
+    if (it->store.get() != store) continue;
+    std::vector<Glib::RefPtr<MetaItem>> items;
+    for (std::size_t i = it->next; i < it->members.size(); ++i)
+      if (it->members[i]) items.push_back(MetaItem::create(it->members[i]));
+    m_fillings.erase(it);
+    store->splice(store->get_n_items(), 0, items);
+    return;
+  }
+}
+
 RepositoryPane::Row RepositoryPane::row_at(guint position) const {
   return std::dynamic_pointer_cast<Gtk::TreeListRow>(m_sort_model->get_object(position));
 }
@@ -437,6 +503,7 @@ RepositoryPane::Row RepositoryPane::tree_list_locate(const Row& row, const std::
   };
   Row found;
   if (row) {
+    if (row->get_expanded()) finish_filling(row->get_children());
     for (guint i = 0;; ++i) {
       auto child = row->get_child_row(i);
       if (!child) break;
@@ -496,6 +563,8 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
     }
   };
   walk(target, {});
+  // Where the user was, before the node's rows go: put back once they are read again.
+  if (!m_place) m_place = m_scroller->get_vadjustment()->get_value();
   rebuild_row(target);
   if (!open.empty()) {
     helpers::WeakObject<Gtk::TreeListRow> weak(target);
@@ -545,6 +614,23 @@ void RepositoryPane::reopen(const Row& row, const Paths& open) {
       if (!(at = at ? tree_list_locate(at, name, false) : nullptr)) break;
     if (at) at->set_expanded(true);
   }
+}
+
+void RepositoryPane::keep_place() {
+  // GTK 4.8's list keeps no place across rows replaced under a node: it shows its end, and the next
+  // press lands on another table. The place the user left is put back once the rows are laid out.
+  if (m_place_kept.connected()) return;
+  if (!m_place) m_place = m_scroller->get_vadjustment()->get_value();
+  m_place_kept = Glib::signal_idle().connect(
+      [this] {
+        // A node still read puts its rows in later, and they ask again.
+        if (is_loading() || !m_place) return false;
+        auto kept = m_scroller->get_vadjustment();
+        kept->set_value(std::min(*m_place, kept->get_upper() - kept->get_page_size()));
+        m_place.reset();
+        return false;
+      },
+      Glib::PRIORITY_LOW);
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.

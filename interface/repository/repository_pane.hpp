@@ -1,8 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,8 +76,8 @@ public:
   void expand_table(const Row& row);
   // Drops every answer still to come from the server (the workspace is closing).
   void close();
-  // Whether any node is waiting for its children from the server.
-  bool is_loading() const { return !m_running.empty(); }
+  // Whether any node is waiting for its children from the server, or still taking them in.
+  bool is_loading() const { return !m_running.empty() || !m_fillings.empty(); }
 
   Gtk::ColumnView& get_view() { return *m_view; }
   const Glib::RefPtr<Gtk::MultiSelection>& get_selection() const { return m_selection; }
@@ -95,7 +97,16 @@ private:
   Glib::RefPtr<Gio::ListModel> create_child_model(const Glib::RefPtr<Glib::ObjectBase>& item);
   void load_children(const MetaPtr& object);
   void tree_items_changed_handler(guint position, guint removed, guint added);
+  // Puts the tree back where it was scrolled once the rows that change now are laid out.
+  void keep_place();
   void fill_store(const Glib::RefPtr<Store>& store, const MetaPtr& object);
+  // A classifier's members go into its node in slices, each short enough to keep the window drawing
+  // (tens of thousands of tables at once hold the main loop for a fifth of a second); the first
+  // slice goes in at once, so that the node shows its first members when it opens.
+  void fill_in_slices(const Glib::RefPtr<Store>& store, const std::vector<MetaPtr>& members);
+  bool fill_next_slice();
+  // Puts the rest of a node's members in at once, for a caller that looks for one of them.
+  void finish_filling(const Glib::RefPtr<Gio::ListModel>& children);
   Row row_at(guint position) const;
   // The row at the lowest selected position, or the first row when nothing is selected.
   Row first_selected_or_first() const;
@@ -109,6 +120,9 @@ private:
   void show_error(const std::string& text);
 
   Gtk::ScrolledWindow* m_scroller = nullptr;
+  sigc::connection m_place_kept;
+  // The place to put back, while rows replaced under a node are read and laid out.
+  std::optional<double> m_place;
   Gtk::ColumnView* m_view = nullptr;
   Gtk::PopoverMenu* m_context_menu = nullptr;
   Glib::RefPtr<Gtk::TreeListModel> m_tree;
@@ -132,6 +146,16 @@ private:
   std::string m_explored;
   // A table row waiting for its database's children before it can be expanded and selected.
   std::shared_ptr<std::function<void()>> m_pending_expand;
+  // Nodes whose members are still going in, first come first served.
+  struct Filling {
+    helpers::WeakObject<Store> store;
+    std::vector<MetaPtr> members;
+    std::size_t next = 0;
+  };
+  std::deque<Filling> m_fillings;
+  sigc::connection m_filler;
+  // Members a slice holds, adjusted to what the last one took.
+  std::size_t m_slice_size = 1;
   std::string m_start_database;
   // Names from a node down to one below it.
   using Path = std::vector<std::string>;

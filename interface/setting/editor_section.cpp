@@ -113,12 +113,11 @@ void EditorSection::build_style_schema_group() {
   // The carousel learns where its pages lie when it lays them out: a scroll asked for before that
   // (the page not shown yet, a busy machine) stopped at the first page.
   gtk_widget_add_tick_callback(
-      m_carousel,
-      [](GtkWidget* carousel, GdkFrameClock*, gpointer item) -> gboolean {
+      m_carousel, helpers::SignalGuard::callback([](GtkWidget* carousel, GdkFrameClock*, gpointer item) -> gboolean {
         if (gtk_widget_get_width(GTK_WIDGET(item)) <= 0) return G_SOURCE_CONTINUE;
         adw_carousel_scroll_to(ADW_CAROUSEL(carousel), GTK_WIDGET(item), TRUE);
         return G_SOURCE_REMOVE;
-      },
+      }),
       chosen, nullptr);
 }
 

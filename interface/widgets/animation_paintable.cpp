@@ -2,9 +2,11 @@
 
 #include <gdkmm/snapshot.h>
 #include <gdkmm/texture.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
+#include "interface/helpers/image_cache.hpp"
 #include "marnel/core/regular_file.hpp"
 
 namespace orvandel::interface::widgets {
@@ -21,26 +23,37 @@ AnimationPaintable::~AnimationPaintable() {
   if (m_animation) g_object_unref(m_animation);
 }
 
+namespace {
+GdkPixbufAnimation* decoded(std::string_view bytes, const std::string& name) {
+  auto loader = helpers::ImageCache::decode_bytes(bytes, name);
+  GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());
+  if (!animation) throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + name);
+  return GDK_PIXBUF_ANIMATION(g_object_ref(animation));
+}
+}  // namespace
+
 void AnimationPaintable::load_file(const std::string& filepath) {
   m_filename = filepath;
-  const std::string bytes = ::orvandel::model::core::RegularFile::read(filepath);
-  GBytes* held = g_bytes_new(bytes.data(), bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(held);
-  g_bytes_unref(held);
-  GError* error = nullptr;
-  GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_stream(stream, nullptr, &error);
-  g_object_unref(stream);
-  if (!animation) throw Glib::Error(error);
-  play(animation);
+  play(decoded(::orvandel::model::core::RegularFile::read(filepath), filepath));
 }
 
 void AnimationPaintable::load_stream(const Glib::RefPtr<Gio::InputStream>& input_stream) {
   g_return_if_fail(input_stream);
   m_stream = input_stream;
-  GError* error = nullptr;
-  GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_stream(input_stream->gobj(), nullptr, &error);
-  if (!animation) throw Glib::Error(error);
-  play(animation);
+  // Read whole, to the gate's bound, so that the decoder sees the picture's size first.
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (gssize read; (read = input_stream->read(buffer, sizeof buffer)) > 0;) {
+    if (bytes.size() + static_cast<std::size_t>(read) > ::orvandel::model::core::RegularFile::LARGEST_VALUE)
+      throw Glib::FileError(Glib::FileError::INVALID_ARGUMENT, "the picture is larger than a value may be");
+    bytes.append(buffer, static_cast<std::size_t>(read));
+  }
+  play(decoded(bytes, "the stream"));
+}
+
+void AnimationPaintable::show(GdkPixbufAnimation* animation) {
+  g_return_if_fail(animation);
+  play(GDK_PIXBUF_ANIMATION(g_object_ref(animation)));
 }
 
 void AnimationPaintable::load_resource(const std::string& res_path) {

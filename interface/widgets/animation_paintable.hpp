@@ -10,7 +10,8 @@
 
 namespace orvandel::interface::widgets {
 
-// A paintable that shows an image gdk-pixbuf reads from a file, a stream or a resource, and plays
+// A paintable that shows an image gdk-pixbuf reads from a file, a stream or a resource (a file or a
+// stream decoded within helpers::ImageCache::LARGEST_PICTURE), and plays
 // it when it is animated (an animated GIF). A frame timer invalidates the contents when the
 // current frame's time is up; drawing advances to the frame of the wall-clock time. Main loop only.
 //
@@ -26,6 +27,9 @@ public:
   void load_file(const std::string& filepath);
   void load_stream(const Glib::RefPtr<Gio::InputStream>& input_stream);
   void load_resource(const std::string& res_path);
+  // Shows an animation decoded elsewhere (helpers::ImageCache::decode_bytes on a worker); takes a
+  // reference of its own.
+  void show(GdkPixbufAnimation* animation);
 
   // The last source of each kind given (kept when another kind is loaded).
   const std::string& get_filename() const { return m_filename; }

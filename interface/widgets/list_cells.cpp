@@ -1,6 +1,7 @@
 #include "interface/widgets/list_cells.hpp"
 
 #include <gtkmm/inscription.h>
+#include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
 
 #include "interface/widgets/table_rows.hpp"
@@ -71,6 +72,26 @@ Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::label(std::size_t column) {
     auto* cell = dynamic_cast<Gtk::Inscription*>(item->get_child());
     auto row = TableRows::row_of(*item);
     if (cell) cell->set_text(row ? TableRows::text(*row, column) : std::string());
+  });
+  return factory;
+}
+
+Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::name(std::size_t column) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* cell = Gtk::make_managed<Gtk::Label>();
+    cell->set_xalign(0);
+    cell->set_ellipsize(Pango::EllipsizeMode::END);
+    cell->set_hexpand(true);
+    item->set_child(*cell);
+  });
+  factory->signal_bind().connect([column](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* cell = dynamic_cast<Gtk::Label*>(item->get_child());
+    auto row = TableRows::row_of(*item);
+    if (!cell) return;
+    const std::string text = row ? TableRows::text(*row, column) : std::string();
+    cell->set_text(text);
+    cell->set_tooltip_text(text);
   });
   return factory;
 }

@@ -72,6 +72,9 @@ public:
   static Glib::RefPtr<Gtk::SignalListItemFactory> check(std::size_t column, CheckCell::Toggled toggled);
   // A start-aligned inscription of the cell's text, wrapping at words and characters.
   static Glib::RefPtr<Gtk::SignalListItemFactory> label(std::size_t column);
+  // An object's name on one line: shortened with an ellipsis where the column is narrower, whole in
+  // its tooltip, never broken inside a word.
+  static Glib::RefPtr<Gtk::SignalListItemFactory> name(std::size_t column);
 
   // Cells made by `make` (a managed widget with bind(row) and unbind()), bound to their item's row.
   template <class Cell> static Glib::RefPtr<Gtk::SignalListItemFactory> cells(std::function<Cell*()> make) {

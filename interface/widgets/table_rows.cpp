@@ -2,6 +2,7 @@
 
 #include <gtkmm/listitem.h>
 
+#include "marnel/data/row_model.hpp"
 #include "marnel/data/value_boolean.hpp"
 #include "marnel/data/value_string.hpp"
 
@@ -26,6 +27,8 @@ void TableRows::append(model::data::TableModel& model, const std::vector<std::st
     else set_text(*row, i, cells[i]);
   }
   model.append(row);
+  // A listing, not an edit waiting to be saved, which the grid would tint as such.
+  row->set_version(model::data::ROW_UNCHANGED);
 }
 
 std::string TableRows::text(const model::data::RowModel& row, std::size_t column) {

@@ -12,6 +12,8 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/actions_base.hpp"
@@ -24,6 +26,7 @@
 #include "interface/extensions/graphical.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/signal_guard.hpp"
+#include "interface/helpers/style_sheet_gate.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -32,6 +35,7 @@
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
+#include "interface/workspace/session_end.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/core/regular_file.hpp"
 #include "marnel/setting/server.hpp"
@@ -202,7 +206,13 @@ void Workbench::initialize() {
   m_main_menu->insert_section(1, help);
   m_main_menu->prepend_submenu(_("New"), connection_menu);
   m_menu_main->set_menu_model(m_main_menu);
-  m_connections->get_menu_button().set_menu_model(connection_menu);
+  auto& add = m_connections->get_menu_button();
+  add.set_menu_model(connection_menu);
+  // Its tooltip would stay over the menu's first item while the menu is open.
+  if (auto* menu = add.get_popover()) {
+    menu->signal_show().connect([&add] { add.set_has_tooltip(false); });
+    menu->signal_closed().connect([&add] { add.set_has_tooltip(true); });
+  }
 
   load_window_position();
   adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
@@ -244,10 +254,20 @@ void Workbench::apply_style_sheet() {
     if (!from_file) LoggingService::error(nullptr, "Failed to copy style sheet: %s", failure.c_str());
   }
   // The user's sheet is read through the file gate: a pipe or a device put in its place would hold
-  // the start for ever. What cannot be read is left where it is, and the built-in sheet serves.
+  // the start for ever. So would one it imports or draws, which the toolkit reads by its name: a
+  // sheet that names anything but the program's resources is not loaded. What cannot be read is
+  // left where it is, and the built-in sheet serves.
   try {
-    if (from_file) m_style_sheet->load_from_data(::orvandel::model::core::RegularFile::read(file));
-    else m_style_sheet->load_from_resource(builtin_style_sheet);
+    if (from_file) {
+      const std::string text = ::orvandel::model::core::RegularFile::read(file);
+      const std::string outside = helpers::StyleSheetGate::named_outside(text);
+      if (!outside.empty())
+        throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_PERM,
+                          file + " names what the program does not read: " + outside.substr(0, 200));
+      m_style_sheet->load_from_data(text);
+    } else {
+      m_style_sheet->load_from_resource(builtin_style_sheet);
+    }
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load style sheet: %s", error.what());
     if (from_file) m_style_sheet->load_from_resource(builtin_style_sheet);
@@ -255,8 +275,16 @@ void Workbench::apply_style_sheet() {
   Gtk::StyleContext::add_provider_for_display(get_display(), m_style_sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void Workbench::update_style(const std::string& view_name, const std::string& style) {
-  bool none = g_ascii_strcasecmp(style.c_str(), "none") == 0;
+void Workbench::update_style(const std::string& view_name, const std::string& chosen) {
+  bool none = g_ascii_strcasecmp(chosen.c_str(), "none") == 0;
+  // A background picture goes to the toolkit as the bytes the file gate read and measured: named
+  // by its file, the toolkit would read it whole and decode it however large, or wait on a pipe.
+  std::string style;
+  try {
+    if (!none) style = helpers::StyleSheetGate::with_pictures_inlined(chosen);
+  } catch (const Glib::Error& error) {
+    LoggingService::error(nullptr, "Failed to load the %s background: %s", view_name.c_str(), error.what());
+  }
   auto apply = [&](Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css_class) {
     auto context = widget.get_style_context();
     if (none) {
@@ -278,7 +306,7 @@ void Workbench::update_style(const std::string& view_name, const std::string& st
   } else if (view_name == "welcome") {
     apply(*Glib::wrap(GTK_WIDGET(m_welcome)), m_welcome_provider, "welcome");
   } else if (view_name == "connections") {
-    m_connections->update_iconic_style(style);
+    m_connections->update_iconic_style(none ? chosen : style);
   }
   queue_draw();
 }
@@ -528,7 +556,21 @@ void Workbench::save_workspaces(std::shared_ptr<std::vector<workspace::Workspace
 }
 
 void Workbench::shutdown_sequence() {
-  save_layouts(std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces), 0);
+  end_sessions(std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces), 0);
+}
+
+void Workbench::end_sessions(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {
+  if (index == pending->size()) {
+    save_layouts(pending, 0);
+    return;
+  }
+  auto* workspace = (*pending)[index];
+  // The question is asked in front of the workspace it is about.
+  if (workspace->get_tab()) adw_tab_view_set_selected_page(m_view_client, workspace->get_tab());
+  workspace::SessionEnd::ask_async(*this, workspace->get_connection(), workspace->get_title(),
+                                   [this, pending, index](bool go_on) {
+                                     if (go_on) end_sessions(pending, index + 1);
+                                   });
 }
 
 void Workbench::save_layouts(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {

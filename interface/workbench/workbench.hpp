@@ -105,6 +105,9 @@ private:
   // to the server unless `server_edits`.
   void save_workspaces(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index,
                        bool server_edits);
+  // Each workspace's open transaction committed or rolled back as the user answers (a Cancel keeps
+  // the window), then the layouts saved.
+  void end_sessions(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index);
   void save_layouts(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index);
   void on_workspace_closed(workspace::Workspace* page);
   void show_update_toast();

@@ -15,6 +15,7 @@
 #include "interface/repository/repository_pane.hpp"
 #include "interface/workspace/layout_keeper.hpp"
 #include "interface/workspace/page_book.hpp"
+#include "interface/workspace/session_end.hpp"
 #include "interface/workspace/status_bar.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "interface/workspace/workspace_dock.hpp"
@@ -99,7 +100,7 @@ void PageCloser::try_close(AdwTabPage* page) {
     return;
   }
   ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(open_pages()), true, [this, page](bool agreed) {
-    if (agreed) m_workspace.save_layout_async([this, page](const auto&) { closing_steps(page); });
+    if (agreed) m_workspace.save_layout_async([this, page](const auto&) { end_session(page); });
     else ask_to_save(page);
   });
 }
@@ -137,7 +138,7 @@ void PageCloser::ask_to_save(AdwTabPage* page) {
       m_workspace, _("Do you want to save changes?"), save_on_close_note(), "", "", [this, page](const auto& result) {
         std::string answer = dialogs::MessageBox::ask_save_finish(result);
         if (answer == "discard") {
-          m_workspace.save_layout_async([this, page](const auto&) { closing_steps(page); });
+          m_workspace.save_layout_async([this, page](const auto&) { end_session(page); });
         } else if (answer == "save") {
           save_then_close(page);
         } else if (m_workspace.m_tab_view && page) {
@@ -149,7 +150,7 @@ void PageCloser::ask_to_save(AdwTabPage* page) {
 void PageCloser::save_then_close(AdwTabPage* page) {
   auto go = [this, page](bool server_edits) {
     save_pages_async(server_edits, [this, page](const auto&) {
-      m_workspace.save_layout_async([this, page](const auto&) { closing_steps(page); });
+      m_workspace.save_layout_async([this, page](const auto&) { end_session(page); });
     });
   };
   const auto server = get_server_edits();
@@ -161,6 +162,13 @@ void PageCloser::save_then_close(AdwTabPage* page) {
   ask_server_edits_async(m_workspace, server, [this, page, go](const std::string& answer) {
     if (answer == "write") go(true);
     else if (answer == "drop") go(false);
+    else if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, FALSE);
+  });
+}
+
+void PageCloser::end_session(AdwTabPage* page) {
+  SessionEnd::ask_async(m_workspace, m_workspace.m_connection, m_workspace.get_title(), [this, page](bool go_on) {
+    if (go_on) closing_steps(page);
     else if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, FALSE);
   });
 }

@@ -48,6 +48,9 @@ private:
   // "Save" in the closing question: the pages are saved, those that would write to the server
   // only when a second question says so, and the workspace closes.
   void save_then_close(AdwTabPage* page);
+  // A transaction the session holds open is committed or rolled back as the user answers, or the tab
+  // stays (SessionEnd); then the closing steps.
+  void end_session(AdwTabPage* page);
   void closing_steps(AdwTabPage* page);
   const std::vector<objects::Worksheet*>& open_pages() const;
 

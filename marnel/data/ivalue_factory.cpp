@@ -84,8 +84,14 @@ ValuePtr spatial_value(DataType type, std::string_view text) {
 ValuePtr typed_value(DataType type, std::string_view text) {
   switch (type) {
     case DataType::BOOLEAN: return boolean_value(text);
+    case DataType::SMALLINT: {
+      // A YEAR comes as a SMALLINT: the year 0 keeps the four digits the server writes for it,
+      // as "0" typed back would be the year 2000.
+      auto value = signed_value(type, text, true);
+      if (auto* integer = dynamic_cast<ValueInteger*>(value.get())) integer->keep_digits(text);
+      return value;
+    }
     case DataType::TINYINT:
-    case DataType::SMALLINT:
     case DataType::INT: return signed_value(type, text, true);
     case DataType::UTINYINT:
     case DataType::USMALLINT:

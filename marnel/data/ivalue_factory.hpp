@@ -9,7 +9,8 @@ namespace orvandel::model::data {
 // A value of the data type made from the text a user typed (or to_string() gave):
 //   boolean: "1", "true", "yes", "on" / "0", "false", "no", "off", any letter case;
 //   integers: whole decimal numbers, 32-bit values for codes 4, 5, 6, 8, 9 (64-bit when larger),
-//     unsigned 64-bit for 10 and 11, signed 64-bit for 3 and 7;
+//     unsigned 64-bit for 10 and 11, signed 64-bit for 3 and 7; a SMALLINT (as a YEAR comes)
+//     written with leading zeros ("0000") keeps them;
 //   decimals (15, 16): [sign] digits [. digits], kept digit for digit;
 //   float, double: any decimal number with an optional exponent, its text kept;
 //   dates and times: the forms of value_object.hpp ("T" accepted between date and time);

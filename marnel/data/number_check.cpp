@@ -1,5 +1,6 @@
 #include "marnel/data/number_check.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -207,8 +208,23 @@ double power_of_ten(std::int64_t exponent) {
   return g_ascii_strtod(("1e" + std::to_string(exponent)).c_str(), nullptr);
 }
 
+// The double nearest the scanned number, read in a time that does not grow with the text: no double
+// has a rounding boundary of more than 767 significant digits, so the digits past 800 decide nothing
+// but that there are more, which one digit more says as well.
+double value_of(const Scanned& s) {
+  constexpr std::int64_t beyond = 400;
+  constexpr std::size_t decisive = 800;
+  if (s.digits.empty() || s.point < -beyond) return s.negative ? -0.0 : 0.0;
+  if (s.point > beyond) return s.negative ? -HUGE_VAL : HUGE_VAL;
+  std::string text = s.negative ? "-0." : "0.";
+  text.append(s.digits, 0, std::min(s.digits.size(), decisive));
+  if (s.digits.size() > decisive) text += '1';
+  text += "e" + std::to_string(s.point);
+  return g_ascii_strtod(text.c_str(), nullptr);
+}
+
 NumberCheck floating(DataType type, const Scanned& s, const ColumnModel* column) {
-  const double value = g_ascii_strtod(std::string(s.text).c_str(), nullptr);
+  const double value = value_of(s);
   if (!std::isfinite(value)) return NumberCheck::OUT_OF_RANGE;
   if (!column) return stored_floating(type, value) ? NumberCheck::NUMBER : NumberCheck::OUT_OF_RANGE;
   return stored_floating(type, value, column->get_data_size(), column->get_scale(), column->has_flag(COLUMN_UNSIGNED))
@@ -223,6 +239,9 @@ NumberCheck check_number(DataType type, std::string_view text, const ColumnModel
   const bool exact = type == DataType::DECIMAL || type == DataType::MONEY;
   const bool approximate = type == DataType::FLOAT || type == DataType::DOUBLE;
   if (!integer && !exact && !approximate) return NumberCheck::NUMBER;
+  if (text.size() > LONGEST_NUMBER_TEXT)
+    return text.find_first_not_of("0123456789+-.eE \t\n\v\f\r") == std::string_view::npos ? NumberCheck::OUT_OF_RANGE
+                                                                                          : NumberCheck::NOT_A_NUMBER;
   const Scanned s = scan(text);
   if (!s.number) return NumberCheck::NOT_A_NUMBER;
   if (integer) return whole(type, s, text.size(), column);
@@ -236,7 +255,11 @@ std::string stored_number_text(DataType type, std::string_view text, const Colum
   if (!s.number) return std::string(text);
   if (is_integer_kind(type)) {
     const auto value = whole_number(s);
-    if (is_year(type, column)) return std::to_string(year_of(s.negative, value, text.size()).value_or(0));
+    if (is_year(type, column)) {
+      // Four digits, as the server shows a year: the year 0 is 0000, which "0" is not.
+      const std::string year = std::to_string(year_of(s.negative, value, text.size()).value_or(0));
+      return std::string(4 - std::min<std::size_t>(year.size(), 4), '0') + year;
+    }
     if (!value) return std::string(text);
     return (s.negative && *value != 0 ? "-" : "") + std::to_string(*value);
   }

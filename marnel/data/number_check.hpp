@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,13 +20,19 @@ enum class NumberCheck { NUMBER, NOT_A_NUMBER, OUT_OF_RANGE };
 // DOUBLE to its declared digits. With `column`, its sign, declared digits (a data size and a scale as
 // the server reports them) and width (a MEDIUMINT) hold; without it, the kind's own range. "NaN",
 // "inf", hexadecimal and any other text are no number. Kinds that are not numbers (booleans
-// included) are NUMBER: nothing to check.
+// included) are NUMBER: nothing to check. A text longer than LONGEST_NUMBER_TEXT (a file pasted
+// into a cell) is not read: it is OUT_OF_RANGE when it holds only what a number may, else
+// NOT_A_NUMBER.
 NumberCheck check_number(DataType type, std::string_view text, const ColumnModel* column = nullptr);
 
-// The text of the value the server stores for a `text` that check_number takes: an integer's or a
-// YEAR's whole number ("1e3" is "1000", a YEAR "0" is "2000"), a DECIMAL's digits rounded to the
-// column's scale, a floating-point number's text without the blanks around it. Any other text, and
-// a text of another kind, comes back unchanged.
+// Longer than any number a person types: the digits of the widest DECIMAL many times over.
+constexpr std::size_t LONGEST_NUMBER_TEXT = 64 * 1024;
+
+// The text of the value the server stores for a `text` that check_number takes: an integer's whole
+// number ("1e3" is "1000"), a YEAR's in the four digits the server shows (a YEAR "0" is "2000",
+// "0000" is 0000), a DECIMAL's digits rounded to the column's scale, a floating-point number's
+// text without the blanks around it. Any other text, and a text of another kind, comes back
+// unchanged.
 std::string stored_number_text(DataType type, std::string_view text, const ColumnModel* column = nullptr);
 
 // What a FLOAT or DOUBLE column declared with `digits` and `scale` (FLOAT(M,D); a scale of 31 and

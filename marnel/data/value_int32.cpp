@@ -16,6 +16,10 @@ void ValueInt32::set_itsvalue(std::int64_t value) {
   ValueInteger::set_itsvalue(value);
 }
 
-ValuePtr ValueInt32::clone() const { return create(get_int32(), get_data_type()); }
+ValuePtr ValueInt32::clone() const {
+  auto copy = create(get_int32(), get_data_type());
+  copy->keep_digits(to_string());
+  return copy;
+}
 
 }  // namespace orvandel::model::data

@@ -49,9 +49,18 @@ void ValueInteger::set_unsigned(std::uint64_t value) {
   changed();
 }
 
+void ValueInteger::keep_digits(std::string_view digits) {
+  if (digits.size() <= m_text.size() || m_text[0] == '-') return;
+  const std::size_t zeros = digits.size() - m_text.size();
+  if (digits.find_first_not_of('0') < zeros || digits.substr(zeros) != m_text) return;
+  m_text = std::string(digits);
+}
+
 ValuePtr ValueInteger::clone() const {
-  if (m_unsigned) return create_unsigned(m_bits, get_data_type());
-  return create(static_cast<std::int64_t>(m_bits), get_data_type());
+  auto copy = m_unsigned ? create_unsigned(m_bits, get_data_type())
+                         : create(static_cast<std::int64_t>(m_bits), get_data_type());
+  copy->keep_digits(m_text);
+  return copy;
 }
 
 }  // namespace orvandel::model::data

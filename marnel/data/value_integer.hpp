@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "marnel/data/iinteger.hpp"
 #include "marnel/data/inumeric.hpp"
 #include "marnel/data/value_object.hpp"
@@ -21,6 +23,10 @@ public:
   // 0 for negative values.
   std::uint64_t to_unsigned() const;
   double to_double() const override;
+
+  // Shown as `digits` where they write this same value with leading zeros, as the server writes
+  // a YEAR's year 0 ("0000"); otherwise nothing changes.
+  void keep_digits(std::string_view digits);
 
   // Change the value in place.
   virtual void set_itsvalue(std::int64_t value);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,25 @@ public:
   // Disconnects; nothing happens when the provider is not open.
   virtual void close() = 0;
 
-  // Starts a transaction; 1 when it started.
+  // Starts a transaction of the caller's own; 1 when it started. The session may be a user's, holding
+  // table locks (LOCK TABLES) that a START TRANSACTION would let go of, and a completion_type that
+  // would end the session (RELEASE) or leave a transaction open (CHAIN) at a bare COMMIT: a provider
+  // begins by turning autocommit off, ends with COMMIT / ROLLBACK AND NO CHAIN NO RELEASE and turns
+  // autocommit on again. A transaction the session has open already goes on, and takes the work in.
   virtual int transaction() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
+
+  // The session's transaction state as the server reported it with every answer (its status flags).
+  struct TransactionStatus {
+    // A transaction is open: begun explicitly, or by a statement while autocommit is off.
+    bool open = false;
+    bool autocommit = true;
+  };
+  // The state after the last answer; none where no answer tells it now: nothing ran yet, the last
+  // statement failed (the server may have ended the transaction with it), or a reader streams.
+  // Any statement that succeeds tells it again. Callable whenever the caller may run a statement.
+  virtual std::optional<TransactionStatus> get_transaction_status() const { return std::nullopt; }
 
   // The rows a statement changed (or returned).
   virtual std::int64_t execute_affect(const std::string& sql, int flag = 0) = 0;

@@ -154,7 +154,9 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
   }
 
   detail::serve_local_files(mysql, *m_session);
-  unsigned long flags = CLIENT_MULTI_RESULTS;
+  // An UPDATE counts the rows it found, also those it left as they were (a value typed as it was stored):
+  // a save that expects one row means one row found.
+  unsigned long flags = CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS;
   if (members.get("INTERACTIVE") == "1") flags |= CLIENT_INTERACTIVE;
   std::string host = members.get("SERVER").value_or("");
   std::string user = members.get("USER").value_or("");
@@ -197,12 +199,16 @@ template <class Call> auto MySQLProvider::guarded(Call&& call) {
     if constexpr (std::is_void_v<decltype(call())>) {
       call();
       m_session->note_status();
+      m_session->status_known = true;
     } else {
       auto result = call();
       m_session->note_status();
+      m_session->status_known = true;
       return result;
     }
   } catch (const Glib::Error& error) {
+    // An error's answer carries no status: the server may have ended the transaction with it.
+    m_session->status_known = false;
     if (detail::is_connection_lost(error.code())) close();
     else m_session->note_status();
     throw;
@@ -223,24 +229,40 @@ void MySQLProvider::query(const std::string& sql) {
   if (mysql_real_query(mysql, sql.data(), sql.size())) fail_statement(mysql);
 }
 
+std::optional<contracts::IProvider::TransactionStatus> MySQLProvider::get_transaction_status() const {
+  const auto& session = *m_session;
+  if (!session.mysql || session.stream || !session.status_known) return std::nullopt;
+  const unsigned status = session.mysql->server_status;
+  return TransactionStatus{(status & SERVER_STATUS_IN_TRANS) != 0, (status & SERVER_STATUS_AUTOCOMMIT) != 0};
+}
+
 int MySQLProvider::transaction() {
-  execute_affect("START TRANSACTION");
+  auto status = get_transaction_status();
+  if (!status) {
+    // A statement that needs no privilege has the server say it again.
+    execute_affect("DO 0");
+    status = get_transaction_status();
+  }
+  if (!status)
+    throw make_provider_error(contracts::PROVIDER_ERROR_UNKNOWN, "The session's transaction state is unknown");
+  // START TRANSACTION would let go of the session's table locks; autocommit off keeps them.
+  if (status->autocommit) {
+    execute_affect("SET autocommit = 0");
+    m_session->autocommit_back = true;
+  }
   return 1;
 }
 
-void MySQLProvider::commit() {
-  guarded([&] {
-    MYSQL* mysql = ready();
-    if (mysql_commit(mysql)) detail::throw_error(mysql);
-  });
+void MySQLProvider::end_transaction(const std::string& sql) {
+  // Whatever completion_type the session's user set: a bare COMMIT could end the session or chain.
+  execute_affect(sql);
+  // Only after the end succeeded: turning autocommit on commits what is still open.
+  if (std::exchange(m_session->autocommit_back, false)) execute_affect("SET autocommit = 1");
 }
 
-void MySQLProvider::rollback() {
-  guarded([&] {
-    MYSQL* mysql = ready();
-    if (mysql_rollback(mysql)) detail::throw_error(mysql);
-  });
-}
+void MySQLProvider::commit() { end_transaction("COMMIT AND NO CHAIN NO RELEASE"); }
+
+void MySQLProvider::rollback() { end_transaction("ROLLBACK AND NO CHAIN NO RELEASE"); }
 
 std::int64_t MySQLProvider::execute_affect(const std::string& sql, int) {
   return guarded([&] { return run_affect(sql); });
@@ -255,7 +277,10 @@ ValuePtr MySQLProvider::execute_scalar(const std::string& sql, int) {
 }
 
 std::shared_ptr<contracts::IDataReader> MySQLProvider::execute_reader(const std::string& sql) {
-  return guarded([&] { return run_reader(sql); });
+  auto reader = guarded([&] { return run_reader(sql); });
+  // Its answer ends with its last row, read later.
+  m_session->status_known = false;
+  return reader;
 }
 
 std::vector<contracts::StatementResult> MySQLProvider::execute_statements(const std::string& script, int) {

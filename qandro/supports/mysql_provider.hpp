@@ -48,6 +48,7 @@ public:
   int transaction() override;
   void commit() override;
   void rollback() override;
+  std::optional<TransactionStatus> get_transaction_status() const override;
 
   std::int64_t execute_affect(const std::string& sql, int flag = 0) override;
   Glib::RefPtr<model::data::TableModel> execute_model(const std::string& sql, int flag = 0) override;
@@ -73,6 +74,8 @@ private:
   std::vector<contracts::StatementResult> run_statements(const std::string& script);
   // Runs a statement call; a failure that means the connection is gone closes the provider.
   template <class Call> auto guarded(Call&& call);
+  // COMMIT or ROLLBACK of the provider's own transaction, and autocommit back on where it turned it off.
+  void end_transaction(const std::string& sql);
 
   std::shared_ptr<detail::EscapeMode> m_mode;
   std::shared_ptr<detail::Session> m_session;

@@ -49,6 +49,11 @@ struct Session {
   // The bytes that answer the server's request for a local file, set only while a LOAD DATA LOCAL
   // INFILE statement of the provider runs; any other request is refused.
   const std::string_view* local_data = nullptr;
+  // The handle's status flags tell the session's transaction state: the last statement succeeded
+  // and its answer has been read to the end.
+  std::atomic<bool> status_known{false};
+  // The provider's transaction() turned autocommit off; its end turns it on again.
+  bool autocommit_back = false;
 };
 
 // Answers the server's requests for local files on the handle from the session's local data: never

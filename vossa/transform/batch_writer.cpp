@@ -9,6 +9,8 @@
 
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
@@ -90,41 +92,24 @@ Glib::RefPtr<TableModel> TableWrite::model_of(const std::vector<const RowTexts*>
   return model;
 }
 
-// One table's writing under way.
-struct BatchWriter::Run {
-  contracts::database::IConnection& target;
-  Written& written;
-  const std::function<bool()>& cancelled;
-  const std::function<void(std::size_t)>& progress;
-  const Inserted& inserted;
-  std::size_t statement_bytes;
-  int skipped;
-  // Updates refused for another row's unique value, waiting for the others: the statement and rows.
-  struct Stalled {
-    std::string statement;
-    RowTexts target, source;
-  };
-  std::vector<Stalled> stalled;
-  std::size_t done = 0;
-
-  bool stop(const std::string& message, const std::string& statement) {
-    written.message = message;
-    written.failure = statement.empty() ? message : message + "\n" + statement;
-    return false;
-  }
-  bool check_cancelled() {
-    if (!cancelled || !cancelled()) return true;
-    written.cancelled = true;
-    return stop("Cancelled.", "");
-  }
-  void count(int version, std::int64_t affected) {
-    (version == model::data::ROW_DELETED ? written.deleted : written.updated) += affected;
-    if ((++done & 0xff) == 0 && progress) progress(done);
-  }
-};
-
 BatchWriter::BatchWriter(const contracts::database::IBuildable& builder, const TableWrite& table)
-    : m_builder(builder), m_table(table) {}
+    : m_builder(builder), m_table(table) {
+  // A FLOAT(M,D) is written by its M and D: at the top of its range the float's own shortest text may
+  // lie past them (FLOAT(10,2) holds 99999999.99 as 100000000).
+  for (const auto& column : m_table.read->get_columns()) {
+    auto& declared = m_floats.emplace_back();
+    auto named = m_table.rounded.find(column->get_name());
+    if (named == m_table.rounded.end()) continue;
+    if (m_table.meta)
+      for (const auto& each : m_table.meta->get_columns())
+        if (each->get_name() == named->second) declared = supports::database::ExactRead::declared(*each);
+  }
+}
+
+std::optional<std::string> BatchWriter::float_text(std::size_t column, const std::optional<std::string>& value) const {
+  if (column >= m_floats.size() || !m_floats[column] || !value) return std::nullopt;
+  return supports::database::ExactRead::text(*value, *m_floats[column]);
+}
 
 void BatchWriter::batches(DifferenceFile& file, int version, const std::function<bool(const Entries&)>& each) {
   Entries batch;
@@ -178,10 +163,14 @@ std::string BatchWriter::values_of(const RowTexts& row) const {
   std::string values = "(";
   for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
     // A FLOAT read as the DOUBLE that holds it is written as the FLOAT it is.
+    values += i ? ", " : "";
+    if (auto fitted = float_text(i, row[i])) {
+      values += *fitted;
+      continue;
+    }
     auto type = columns[i]->get_data_type();
     if (m_table.rounded.count(columns[i]->get_name())) type = model::data::DataType::FLOAT;
-    values += (i ? ", " : "") +
-              RowCopy::literal(m_builder, type, row[i] ? std::optional<std::string_view>(*row[i]) : std::nullopt);
+    values += RowCopy::literal(m_builder, type, row[i] ? std::optional<std::string_view>(*row[i]) : std::nullopt);
   }
   return values + ")";
 }
@@ -451,6 +440,7 @@ void BatchWriter::append_line(std::string& lines, const RowTexts& row) const {
   for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
     if (i > 0) lines += '\t';
     if (!row[i]) lines += supports::data::extractors::load_lines::NULL_FIELD;
+    else if (auto fitted = float_text(i, row[i])) supports::data::extractors::load_lines::append_field(lines, *fitted);
     else if (in_hex(columns[i]->get_data_type())) supports::database::builder_text::append_hex(lines, *row[i]);
     else supports::data::extractors::load_lines::append_field(lines, *row[i]);
   }
@@ -547,6 +537,10 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
   // session's autocommit is put back after; under LOCK TABLES a START TRANSACTION would let go of
   // the table, turning autocommit off does not.
   written.atomic = BulkInsert::is_atomic(target, m_table.schema, m_table.table);
+  if (written.atomic && fits_lanes(file, skipped, inserted)) {
+    Run run{target, written, cancelled, progress, inserted, statement_bytes, skipped, {}, 0};
+    if (write_lanes(run, file)) return written;
+  }
   std::string autocommit;
   if (written.atomic) {
     auto value = target.execute_as_scalar("SELECT @@autocommit");
@@ -571,7 +565,9 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
   // A stop asked for while a statement ran still leaves the table as it was.
   if (written.failure.empty()) run.check_cancelled();
   try {
-    target.execute_no_query(written.failure.empty() ? "COMMIT" : "ROLLBACK");
+    // Whatever completion_type a worksheet set on a shared session: a bare COMMIT could end it or chain.
+    target.execute_no_query(written.failure.empty() ? "COMMIT AND NO CHAIN NO RELEASE"
+                                                    : "ROLLBACK AND NO CHAIN NO RELEASE");
     written.committed = written.failure.empty();
   } catch (const Glib::Error& error) {
     // A session lost before its commit has its transaction rolled back by the server.

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <glibmm/refptr.h>
 
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/difference_file.hpp"
 
 namespace orvandel::model::data {
@@ -36,6 +38,8 @@ struct TableWrite {
   bool found_by_key = false;
   // The table held no row when compared.
   bool was_empty = false;
+  // No lock of the run's session holds the table: sessions beside it may write it too.
+  bool lanes = true;
 
   // A model of `rows` (as read) that the builder writes statements from: FLOATs turned back into
   // their own text, the table named, and the key flagged (none: every column finds a row).
@@ -61,13 +65,20 @@ struct Written {
 // transactions is written in one, so a table that fails is left as it was. Updates that meet another row's unique value
 // (values swapped between rows) wait for the others; those still blocked by each other are written as a delete and an
 // insert. The next batch is read from the file and its statements built on a worker thread while the server writes
-// the one before.
+// the one before. The many new rows of a table that held nothing go on several sessions at once (write_lanes),
+// each in a transaction, all committed once every one has loaded; a commit that fails after others did leaves
+// the table partly written (Written::atomic false).
 class BatchWriter {
 public:
   // Rows of one batch, at most.
   static constexpr std::size_t BATCH_ROWS = 2000;
   // Bytes of rows one LOAD DATA sends, about.
   static constexpr std::size_t LOAD_BYTES = 8 << 20;
+  // New rows of a table that held nothing, from this many on, go on LANES sessions at once, each in a
+  // transaction of its own that commits once every one has loaded its part; LANE_LOAD_BYTES a load.
+  static constexpr std::size_t LANE_ROWS = 100000;
+  static constexpr int LANES = 4;
+  static constexpr std::size_t LANE_LOAD_BYTES = 2 << 20;
 
   BatchWriter(const contracts::database::IBuildable& builder, const TableWrite& table);
 
@@ -86,7 +97,38 @@ public:
                 const std::function<void(std::size_t)>& progress, const Inserted& inserted = nullptr) const;
 
 private:
-  struct Run;
+  // One table's writing under way.
+  struct Run {
+    contracts::database::IConnection& target;
+    Written& written;
+    const std::function<bool()>& cancelled;
+    const std::function<void(std::size_t)>& progress;
+    const Inserted& inserted;
+    std::size_t statement_bytes;
+    int skipped;
+    // Updates refused for another row's unique value, waiting for the others: the statement and rows.
+    struct Stalled {
+      std::string statement;
+      RowTexts target, source;
+    };
+    std::vector<Stalled> stalled;
+    std::size_t done = 0;
+
+    bool stop(const std::string& message, const std::string& statement) {
+      written.message = message;
+      written.failure = statement.empty() ? message : message + "\n" + statement;
+      return false;
+    }
+    bool check_cancelled() {
+      if (!cancelled || !cancelled()) return true;
+      written.cancelled = true;
+      return stop("Cancelled.", "");
+    }
+    void count(int version, std::int64_t affected) {
+      (version == model::data::ROW_DELETED ? written.deleted : written.updated) += affected;
+      if ((++done & 0xff) == 0 && progress) progress(done);
+    }
+  };
   using Entries = std::vector<DifferenceFile::Entry>;
   // Reads the entries of `version` in batches of BATCH_ROWS, calling `each(entries)` for each;
   // stops when `each` says false.
@@ -109,6 +151,9 @@ private:
   void write_rows(Run& run, DifferenceFile& file, int version) const;
   void write_stalled(Run& run) const;
   void write_inserts(Run& run, DifferenceFile& file) const;
+  bool fits_lanes(DifferenceFile& file, int skipped, const Inserted& inserted) const;
+  // False, having written nothing, when the sessions cannot be had or are kept from the table.
+  bool write_lanes(Run& run, DifferenceFile& file) const;
   std::string load_statement(contracts::database::IConnection& target) const;
   void append_line(std::string& lines, const RowTexts& row) const;
   bool insert_rows(Run& run, std::vector<std::string> values) const;
@@ -116,6 +161,10 @@ private:
 
   const contracts::database::IBuildable& m_builder;
   const TableWrite& m_table;
+  // Per column read, what a FLOAT read exactly declares; nothing for any other column.
+  std::vector<std::optional<supports::database::ExactRead::Declared>> m_floats;
+  // The text a FLOAT column takes of an exact value; nullopt for another column.
+  std::optional<std::string> float_text(std::size_t column, const std::optional<std::string>& value) const;
 };
 
 }  // namespace orvandel::vossa::transform

@@ -108,4 +108,28 @@ DeployScript::Written DeployScript::write(const std::string& path, const Produce
   return written;
 }
 
+namespace {
+
+// Ends a generation once the bytes wanted are there.
+struct Enough {};
+
+}  // namespace
+
+DeployScript::Head DeployScript::head_of(const Produce& produce, std::size_t kept) {
+  Head head;
+  try {
+    produce([&](std::string&& statement) {
+      if (head.text.empty()) head.text = DeployScript::head();
+      head.text += closed(statement);
+      if (head.text.size() > kept) throw Enough();
+    });
+  } catch (const Enough&) {
+    head.complete = false;
+    head.text.resize(head.text.rfind('\n', kept) + 1);
+    return head;
+  }
+  if (!head.text.empty()) head.text += foot();
+  return head;
+}
+
 }  // namespace orvandel::vossa::transform

@@ -17,6 +17,9 @@ class DeployScript {
 public:
   DeployScript() = delete;
 
+  // Bytes of a long script a page shows, about.
+  static constexpr std::size_t SHOWN_BYTES = 4 << 20;
+
   // Empty when there is no statement.
   static std::string text(const std::vector<std::string>& statements);
   // The statements closed, without the head and the foot.
@@ -39,6 +42,14 @@ public:
   // Nothing is written when there is no statement. Throws Glib::Error when the file cannot be written
   // (the partial file is removed), and what `produce` throws.
   static Written write(const std::string& path, const Produce& produce, std::size_t kept);
+
+  // The script's first `kept` bytes or so (up to the end of a line), generating no more statements
+  // than they need; `complete` when that is the whole script. Empty when there is no statement.
+  struct Head {
+    std::string text;
+    bool complete = true;
+  };
+  static Head head_of(const Produce& produce, std::size_t kept);
 };
 
 }  // namespace orvandel::vossa::transform

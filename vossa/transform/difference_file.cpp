@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <glibmm/error.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "vossa/transform/work_folder.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -24,16 +28,23 @@ Glib::Error spill_error(const std::string& what) {
                      "The differences could not be kept in a temporary file: " + what + ": " + g_strerror(code));
 }
 
+// The file holds less than was written to it: something outside the run cut it.
+Glib::Error ended_early(std::uint64_t at, std::uint64_t end) {
+  return Glib::Error(G_FILE_ERROR, G_FILE_ERROR_IO,
+                     "The temporary file of the differences ended early: at byte " + std::to_string(at) + " of " +
+                         std::to_string(end) + " written. It was cut short outside the run; run it again.");
+}
+
 }  // namespace
 
-DifferenceSpill::DifferenceSpill() {
-  GError* error = nullptr;
-  gchar* path = nullptr;
+DifferenceSpill::DifferenceSpill() : m_folder(WorkFolder::get()) {
+  if (g_mkdir_with_parents(m_folder.c_str(), 0700) != 0) throw spill_error("create " + m_folder);
+  WorkFolder::require(m_folder, BUFFER_BYTES, "Keeping the differences");
+  std::string path = Glib::build_filename(m_folder, ".orvandel-sync-XXXXXX");
   // Made 0600; taken out of the folder at once, so nothing is left behind however the run ends.
-  m_fd = g_file_open_tmp("orvandel-sync-XXXXXX", &path, &error);
-  if (m_fd < 0) throw Glib::Error(error);
-  g_unlink(path);
-  g_free(path);
+  m_fd = g_mkstemp_full(path.data(), O_RDWR, 0600);
+  if (m_fd < 0) throw spill_error("create " + path);
+  g_unlink(path.c_str());
 }
 
 DifferenceSpill::~DifferenceSpill() {
@@ -47,6 +58,8 @@ void DifferenceSpill::append(const void* data, std::size_t size) {
 }
 
 void DifferenceSpill::flush() {
+  WorkFolder::require(m_folder, m_buffer.size(),
+                      "Keeping the differences (" + std::to_string(m_written >> 20) + " MB so far)");
   std::size_t done = 0;
   while (done < m_buffer.size()) {
     const ssize_t wrote =
@@ -116,7 +129,7 @@ bool DifferenceFile::read(void* data, std::size_t size) {
       if (!want) return false;
       m_ahead.resize(want);
       const std::size_t got = m_spill->read_at(m_at, m_ahead.data(), want);
-      if (!got) return false;
+      if (!got) throw ended_early(m_at, m_end);
       m_ahead.resize(got);
       m_at += got;
       m_used = 0;
@@ -136,7 +149,7 @@ bool DifferenceFile::skip(std::size_t size) {
   size -= buffered;
   if (!size) return true;
   // What is not read ahead yet is passed over without being read.
-  if (m_end - m_at < size) return false;
+  if (m_end - m_at < size) throw ended_early(m_at, m_end);
   m_at += size;
   return true;
 }
@@ -181,15 +194,15 @@ bool DifferenceFile::next(Entry& entry, int versions) {
     }
     const bool has_source = version != model::data::ROW_DELETED, has_target = version != model::data::ROW_INSERTED;
     if (versions && !(version & versions)) {
-      if ((has_source && !skip_row()) || (has_target && !skip_row())) throw spill_error("read");
+      if ((has_source && !skip_row()) || (has_target && !skip_row())) throw ended_early(m_at, m_end);
       continue;
     }
     entry.version = version;
     // The rows' strings are reused from entry to entry.
     if (!has_source) entry.source.clear();
-    else if (!read_row(entry.source)) throw spill_error("read");
+    else if (!read_row(entry.source)) throw ended_early(m_at, m_end);
     if (!has_target) entry.target.clear();
-    else if (!read_row(entry.target)) throw spill_error("read");
+    else if (!read_row(entry.target)) throw ended_early(m_at, m_end);
     return true;
   }
 }

@@ -9,12 +9,14 @@
 
 namespace orvandel::vossa::transform {
 
-// A temporary file (mode 0600, gone from its folder once opened) that the differences of a run's
+// A temporary file in the program's cache folder (WorkFolder; mode 0600, gone from the folder once
+// opened) that the differences of a run's
 // tables are kept in rather than in memory, one table after the other: a first copy into an empty
 // table differs in every row.
 class DifferenceSpill {
 public:
-  // Throws Glib::Error when no temporary file can be made.
+  // Throws Glib::Error when no temporary file can be made. Each write first checks that the folder
+  // has room for it, and says what is needed when not.
   DifferenceSpill();
   ~DifferenceSpill();
   DifferenceSpill(const DifferenceSpill&) = delete;
@@ -29,6 +31,7 @@ public:
   std::size_t read_at(std::uint64_t offset, void* data, std::size_t size);
 
 private:
+  std::string m_folder;
   int m_fd = -1;
   std::uint64_t m_written = 0;
   std::string m_buffer;

@@ -1,8 +1,13 @@
 #include "vossa/transform/read_back.hpp"
 
 #include <algorithm>
-#include <map>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <thread>
 
 #include <glib.h>
 #include <glibmm/error.h>
@@ -12,9 +17,11 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/row_match.hpp"
 #include "vossa/transform/row_copy.hpp"
+#include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -27,138 +34,17 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
 
-// The table's columns of a row read with those that only order it.
-RowTexts shown_of(const RowTexts& row, std::size_t shown) {
-  return RowTexts(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(shown, row.size())));
-}
-
-bool same_shown(const RowTexts& a, const RowTexts& b, std::size_t shown) {
-  for (std::size_t i = 0; i < shown; ++i)
-    if ((i < a.size() ? a[i] : std::nullopt) != (i < b.size() ? b[i] : std::nullopt)) return false;
-  return true;
-}
-
-RowKey key_of(const RowTexts& row, const std::vector<std::size_t>& columns) {
-  RowKey key;
-  for (std::size_t i : columns) key.push_back(i < row.size() ? row[i] : std::nullopt);
-  return key;
-}
-
 std::string quoted_table(const std::string& schema, const std::string& table) {
   return helpers::DatabaseHelper::quote_identifier(schema) + "." + helpers::DatabaseHelper::quote_identifier(table);
 }
 
-// Whether `expected` (a row written, or one deleted when `deleted`) reads back so from `target`, read
-// in key order beside the expected rows, which come in that order too.
-bool reads_back(OrderedRows& target, const MergeKey& merge, std::size_t shown, const RowTexts& expected, bool deleted) {
-  int c = 1;
-  while (target.more() && (c = compare_to(expected, target, merge)) > 0) target.advance();
-  const bool held = target.more() && c == 0;
-  bool same = deleted ? !held : held;
-  for (std::size_t i = 0; same && held && i < shown; ++i)
-    same = target.text(i) == (i < expected.size() ? view(expected[i]) : std::nullopt);
-  return same;
+// A number's text, which goes into SQL bare.
+bool is_number(const std::string& text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  return i < text.size() && text.find_first_not_of("0123456789", i) == std::string::npos;
 }
-
-std::string query_of(const contracts::database::IBuildable& builder, const TableWrite& table,
-                     const std::vector<RowKey>& differ) {
-  if (differ.empty()) return {};
-  auto model = table.model_of({});
-  const auto script = builder.for_script();
-  return finding_query(script ? *script : builder, *model, table.key_positions, differ);
-}
-
-// Batches of rows looked up on several sessions at once, each batch's keys kept in its place.
-class Lookups {
-public:
-  using Batch = std::vector<DifferenceFile::Entry>;
-  using Check = std::function<std::vector<RowKey>(contracts::database::IConnection&, const Batch&)>;
-
-  Lookups(const std::vector<contracts::database::IConnection*>& sessions, Check check) : m_check(std::move(check)) {
-    for (auto* session : sessions) m_threads.emplace_back([this, session] { look_up(*session); });
-  }
-  ~Lookups() { end(); }
-
-  // Waits while each session has two batches waiting.
-  void add(Batch&& batch) {
-    std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return m_waiting.size() < 2 * m_threads.size() || m_error; });
-    if (m_error) return;
-    m_waiting.emplace_back(m_found.size(), std::move(batch));
-    m_found.emplace_back();
-    lock.unlock();
-    m_changed.notify_all();
-  }
-  // The keys found, batch after batch; throws the first session's error.
-  std::vector<RowKey> finish() {
-    end();
-    if (m_error) std::rethrow_exception(m_error);
-    std::vector<RowKey> keys;
-    for (auto& found : m_found)
-      for (auto& key : found) keys.push_back(std::move(key));
-    return keys;
-  }
-
-private:
-  void end() {
-    {
-      std::lock_guard lock(m_lock);
-      m_ending = true;
-    }
-    m_changed.notify_all();
-    for (auto& thread : m_threads)
-      if (thread.joinable()) thread.join();
-  }
-  void look_up(contracts::database::IConnection& session) {
-    for (;;) {
-      std::pair<std::size_t, Batch> next;
-      {
-        std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
-        if (m_waiting.empty()) return;
-        next = std::move(m_waiting.front());
-        m_waiting.pop_front();
-      }
-      m_changed.notify_all();
-      try {
-        auto keys = m_check(session, next.second);
-        std::lock_guard lock(m_lock);
-        m_found[next.first] = std::move(keys);
-      } catch (...) {
-        std::lock_guard lock(m_lock);
-        if (!m_error) m_error = std::current_exception();
-        m_waiting.clear();
-      }
-      m_changed.notify_all();
-    }
-  }
-
-  Check m_check;
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<std::pair<std::size_t, Batch>> m_waiting;
-  std::vector<std::vector<RowKey>> m_found;
-  bool m_ending = false;
-  std::exception_ptr m_error;
-  std::vector<std::thread> m_threads;
-};
 
 }  // namespace
-
-std::string key_range(const std::vector<std::string>& names, const std::vector<std::string>& first,
-                      const std::vector<std::string>& last) {
-  // (a, b) >= (x, y) as a > x OR (a = x AND b >= y), which a range read serves where the row's form
-  // would not.
-  auto bound = [&](const std::vector<std::string>& values, const char* beyond, const char* at) {
-    std::string text;
-    for (std::size_t k = names.size(); k-- > 0;)
-      text = k + 1 == names.size()
-                 ? names[k] + at + values[k]
-                 : names[k] + beyond + values[k] + " OR (" + names[k] + " = " + values[k] + " AND (" + text + "))";
-    return "(" + text + ")";
-  };
-  return bound(first, " > ", " >= ") + " AND " + bound(last, " < ", " <= ");
-}
 
 std::string finding_query(const contracts::database::IBuildable& builder, const model::data::TableModel& model,
                           const std::vector<std::size_t>& columns, const std::vector<RowKey>& keys) {
@@ -210,307 +96,206 @@ ReadBack::ReadBack(contracts::database::IConnection& target, contracts::database
     m_types.push_back(table.rounded.count(column->get_name()) ? DataType::FLOAT : column->get_data_type());
 }
 
-std::string ReadBack::literal(std::size_t column, const std::optional<std::string>& text) const {
-  return RowCopy::literal(m_builder, m_types[column], view(text), true);
+ReadBack::~ReadBack() {
+  if (m_source_thread.joinable()) m_source_thread.join();
 }
 
-std::vector<RowTexts> ReadBack::rows_of(contracts::database::IConnection& connection, const std::string& sql,
-                                        std::size_t columns) const {
-  std::vector<RowTexts> rows;
-  auto reader = connection.execute_reader(sql);
-  while (reader->read()) {
-    RowTexts row;
-    for (std::size_t i = 0; i < columns; ++i) {
-      auto text = reader->get_text(static_cast<int>(i));
-      row.push_back(text ? std::optional<std::string>(*text) : std::nullopt);
-    }
-    rows.push_back(std::move(row));
+std::string ReadBack::row_text(bool source, const std::vector<std::size_t>& columns) const {
+  std::string nulls, values;
+  for (std::size_t i : columns) {
+    const std::string name =
+        helpers::DatabaseHelper::quote_identifier(source ? m_read.pairs[i].first : m_read.pairs[i].second);
+    nulls += (nulls.empty() ? "" : ", ") + ("ISNULL(" + name + ")");
+    // Texts in one character set, so that a side that stores them in another sums alike; other
+    // kinds by their own bytes or text.
+    values += ", " +
+              (i < m_types.size() && RowMatch::by_collation(m_types[i]) ? "CONVERT(" + name + " USING utf8mb4)" : name);
   }
-  reader->close();
-  return rows;
+  return "CONCAT_WS(CHAR(31), CONCAT(" + nulls + ")" + values + ")";
 }
 
-std::vector<RowKey> ReadBack::check_by_key(contracts::database::IConnection& target, const Entries& batch) {
-  const auto& key = m_table.key_positions;
-  std::map<RowKey, const DifferenceFile::Entry*> expected;
-  std::string list;
-  for (const auto& entry : batch) {
-    RowKey row_key = key_of(entry.version == model::data::ROW_DELETED ? entry.target : entry.source, key);
-    std::string tuple;
-    for (std::size_t k = 0; k < key.size(); ++k) tuple += (k ? ", " : "") + literal(key[k], row_key[k]);
-    list += (list.empty() ? "" : ", ") + (key.size() == 1 ? tuple : "(" + tuple + ")");
-    expected.emplace(std::move(row_key), &entry);
-  }
-  std::string names;
-  for (std::size_t k : key)
-    names += (names.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].second);
-  const auto rows =
-      rows_of(target,
-              "SELECT " + m_read.target_columns + " FROM " + quoted_table(m_read.target.schema, m_read.target.table) +
-                  " WHERE " + (key.size() == 1 ? names : "(" + names + ")") + " IN (" + list + ")",
-              m_read.shown());
-  std::set<RowKey> alike, differ;
-  for (const auto& row : rows) {
-    RowKey row_key = key_of(row, key);
-    auto found = expected.find(row_key);
-    // A key of other bytes: a row the collation holds equal to one written, which it replaced.
-    if (found == expected.end()) continue;
-    const bool same =
-        found->second->version != model::data::ROW_DELETED && same_shown(row, found->second->source, m_read.shown());
-    (same ? alike : differ).insert(std::move(row_key));
-  }
-  std::vector<RowKey> result;
-  for (const auto& [row_key, entry] : expected)
-    if (differ.count(row_key) || (entry->version != model::data::ROW_DELETED && !alike.count(row_key)))
-      result.push_back(row_key);
-  return result;
+std::string ReadBack::bucket_of(bool source) const {
+  // Rows with a key fall by their key, so that a row changed stays in its bucket.
+  return "CRC32(" + row_text(source, m_table.key_positions) + ") % " + std::to_string(m_buckets);
 }
 
-std::vector<RowKey> ReadBack::check_by_values(const Entries& batch) {
-  std::set<RowTexts> values;
-  for (const auto& entry : batch) {
-    if (entry.version != model::data::ROW_DELETED) values.insert(shown_of(entry.source, m_read.shown()));
-    if (entry.version != model::data::ROW_INSERTED) values.insert(shown_of(entry.target, m_read.shown()));
-  }
-  std::string on_target, on_source;
-  for (const auto& row : values) {
-    std::string target_match, source_match;
-    for (std::size_t i = 0; i < m_read.shown(); ++i) {
-      const std::string value = literal(i, row[i]);
-      target_match +=
-          (i ? " AND " : "") +
-          RowMatch::condition(helpers::DatabaseHelper::quote_identifier(m_read.pairs[i].second), m_types[i], value);
-      source_match +=
-          (i ? " AND " : "") +
-          RowMatch::condition(helpers::DatabaseHelper::quote_identifier(m_read.pairs[i].first), m_types[i], value);
-    }
-    on_target += (on_target.empty() ? "(" : " OR (") + target_match + ")";
-    on_source += (on_source.empty() ? "(" : " OR (") + source_match + ")";
-  }
-  auto held = [&](contracts::database::IConnection& connection, const std::string& columns, const std::string& schema,
-                  const std::string& table, const std::string& where) {
-    auto rows = rows_of(connection, "SELECT " + columns + " FROM " + quoted_table(schema, table) + " WHERE " + where,
-                        m_read.shown());
-    std::map<RowTexts, std::size_t> counts;
-    for (auto& row : rows) ++counts[std::move(row)];
-    return counts;
-  };
-  const auto target_counts =
-      held(m_target, m_read.target_columns, m_read.target.schema, m_read.target.table, on_target);
-  const auto source_counts =
-      held(m_source, m_read.source_columns, m_read.source.schema, m_read.source.table, on_source);
-  std::vector<RowKey> result;
-  for (const auto& row : values) {
-    auto count = [&](const std::map<RowTexts, std::size_t>& counts) {
-      auto found = counts.find(row);
-      return found == counts.end() ? std::size_t(0) : found->second;
+ReadBack::Sums ReadBack::sums(contracts::database::IConnection& connection, bool source,
+                              const std::string& where) const {
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < m_read.shown(); ++i) all.push_back(i);
+  const TableRead::Side& side = source ? m_read.source : m_read.target;
+  // A sum, not an exclusive or: two equal rows of a table without a key do not cancel out.
+  auto rows = connection.execute_reader("SELECT " + bucket_of(source) + " AS b, COUNT(*), SUM(CRC32(" +
+                                        row_text(source, all) + ")) FROM " + quoted_table(side.schema, side.table) +
+                                        (where.empty() ? "" : " WHERE " + where) + " GROUP BY b");
+  Sums found;
+  while (rows->read()) {
+    auto number = [&](int i) {
+      return std::strtoull(std::string(rows->get_text(i).value_or("0")).c_str(), nullptr, 10);
     };
-    if (count(target_counts) != count(source_counts)) result.push_back(key_of(row, m_table.key_positions));
+    found[number(0)] = {number(1), number(2)};
   }
-  return result;
+  rows->close();
+  return found;
 }
 
-// The table read whole in the comparison's order beside the entries, which are in that order too:
-// where most rows were written, one read costs less than finding each.
-std::vector<RowKey> ReadBack::check_in_order(DifferenceFile& file, int skipped,
-                                             const std::function<bool()>& cancelled) {
-  std::vector<RowKey> differ;
-  OrderedRows target(m_target,
-                     m_target.statement()->show_content(m_read.target.schema, m_read.target.schema, m_read.target.table,
-                                                        m_read.target_columns, "", m_read.target_order, 0, 0),
-                     m_read.merge, m_read.shown(), m_read.target.sort_length);
-  file.rewind();
-  DifferenceFile::Entry entry;
-  std::size_t step = 0;
-  const int wanted = (model::data::ROW_DELETED | model::data::ROW_UPDATED | model::data::ROW_INSERTED) & ~skipped;
-  while (file.next(entry, wanted)) {
-    if ((++step & 0xfff) == 0 && cancelled && cancelled()) break;
-    const bool deleted = entry.version == model::data::ROW_DELETED;
-    const RowTexts& expected = deleted ? entry.target : entry.source;
-    if (!reads_back(target, m_read.merge, m_read.shown(), expected, deleted))
-      differ.push_back(key_of(expected, m_table.key_positions));
-  }
-  return differ;
+std::vector<std::string> ReadBack::ranges(contracts::database::IConnection& connection, bool source) const {
+  std::vector<std::string> conditions;
+  if (m_ends.empty()) return conditions;
+  const std::size_t k = m_table.key_positions.front();
+  const std::string name =
+      helpers::DatabaseHelper::quote_identifier(source ? m_read.pairs[k].first : m_read.pairs[k].second);
+  // Each side's ranges split its own rows, in its own order, whatever the other's: the sums of a
+  // bucket over them are the same. Open at both ends, so that no row of the target is left out.
+  const DataType type = k < m_types.size() ? m_types[k] : DataType::UNKNOWN;
+  const bool numeric = !RowMatch::by_collation(type) && type != DataType::BINARY && type != DataType::LARGE_BINARY &&
+                       type != DataType::BIT && type != DataType::UNKNOWN;
+  std::vector<std::string> ends;
+  for (const auto& end : m_ends)
+    ends.push_back(numeric && is_number(end) ? end : "'" + connection.escape_string(end) + "'");
+  for (std::size_t i = 0; i <= ends.size(); ++i)
+    conditions.push_back(i == 0             ? "(" + name + " < " + ends[0] + " OR " + name + " IS NULL)"
+                         : i == ends.size() ? name + " >= " + ends[i - 1]
+                                            : name + " >= " + ends[i - 1] + " AND " + name + " < " + ends[i]);
+  return conditions;
 }
 
-ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t query_bytes, std::size_t written,
-                               std::size_t table_rows, const std::function<bool()>& cancelled) {
-  Result result;
-  std::vector<RowKey> differ;
-  if (m_table.found_by_key && written * 4 >= table_rows) {
-    differ = check_in_order(file, skipped, cancelled);
-    result.differ = differ.size();
-    result.query = query_of(m_builder, m_table, differ);
-    return result;
-  }
-  // Many batches of keys are looked up on sessions of their own beside the run's.
-  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
-  if (m_table.found_by_key && written > 2 * BatchWriter::BATCH_ROWS) copies = lookup_sessions();
-  std::unique_ptr<Lookups> lookups;
-  if (!copies.empty()) {
-    std::vector<contracts::database::IConnection*> sessions{&m_target};
-    for (const auto& copy : copies) sessions.push_back(copy.get());
-    lookups = std::make_unique<Lookups>(sessions, [this](contracts::database::IConnection& target,
-                                                         const Entries& batch) { return check_by_key(target, batch); });
-  }
-  Entries batch;
-  std::size_t bytes = 0;
-  auto check = [&] {
-    if (lookups) {
-      lookups->add(std::move(batch));
-    } else {
-      for (auto& key : m_table.found_by_key ? check_by_key(m_target, batch) : check_by_values(batch))
-        differ.push_back(std::move(key));
-    }
-    batch.clear();
-    bytes = 0;
-  };
-  file.rewind();
-  DifferenceFile::Entry entry;
-  const int wanted = (model::data::ROW_DELETED | model::data::ROW_UPDATED | model::data::ROW_INSERTED) & ~skipped;
-  while (file.next(entry, wanted)) {
-    if (cancelled && cancelled()) break;
-    // A literal takes at most twice its text's bytes, and a row found by its values is named twice.
-    for (const auto& row : {&entry.source, &entry.target})
-      for (const auto& value : *row) bytes += (value ? value->size() * 2 : 0) + 80;
-    batch.push_back(entry);
-    if (batch.size() >= BatchWriter::BATCH_ROWS || bytes * 2 >= query_bytes) check();
-  }
-  if (!batch.empty()) check();
-  if (lookups) {
-    auto found = lookups->finish();
-    lookups.reset();
-    for (const auto& copy : copies) copy->close();
-    differ = std::move(found);
-  }
-  result.differ = differ.size();
-  result.query = query_of(m_builder, m_table, differ);
-  return result;
-}
-
-std::vector<std::shared_ptr<contracts::database::IConnection>> ReadBack::lookup_sessions() {
-  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
-  for (int i = 0; i < LOOKUP_SESSIONS; ++i) {
+ReadBack::Sums ReadBack::side_sums(contracts::database::IConnection& connection, bool source) const {
+  const auto conditions = ranges(connection, source);
+  if (conditions.empty()) return sums(connection, source, "");
+  std::vector<std::shared_ptr<contracts::database::IConnection>> sessions;
+  for (std::size_t i = 1; i < conditions.size(); ++i) {
     try {
-      auto copy = m_target.open_copy();
-      if (!copy) break;
-      // TIMESTAMP values in the zone the comparison read them in.
-      copy->execute_no_query("SET time_zone = '+00:00'");
-      copies.push_back(std::move(copy));
+      auto session = SessionSettings::open_like(connection);
+      if (!session) break;
+      sessions.push_back(session);
+      // A worksheet sharing the run's session may hold the table locked: no other session reads it then.
+      const auto& side = source ? m_read.source : m_read.target;
+      session->execute_no_query("SET SESSION lock_wait_timeout = 2");
+      session->execute_as_model("SELECT 1 FROM " + quoted_table(side.schema, side.table) + " LIMIT 0");
+      session->execute_no_query("SET SESSION lock_wait_timeout = DEFAULT");
     } catch (const Glib::Error& error) {
-      g_debug("rows read back on fewer sessions: %s", error.what());
+      g_debug("a table summed on fewer sessions: %s", error.what());
+      if (!sessions.empty() && sessions.size() == i) {
+        sessions.back()->close();
+        sessions.pop_back();
+      }
       break;
     }
   }
-  return copies;
-}
-
-bool ReadAlong::fits(const TableRead& read, const TableWrite& table) {
-  const MergeKey& merge = read.merge;
-  return table.found_by_key && !merge.positions.empty() && merge.positions == table.key_positions &&
-         std::all_of(merge.orders.begin(), merge.orders.end(),
-                     [](KeyOrder order) { return order == KeyOrder::NUMBER; });
-}
-
-ReadAlong::ReadAlong(std::shared_ptr<contracts::database::IConnection> reader,
-                     const contracts::database::IBuildable& builder, const TableRead& read, const TableWrite& table)
-    : m_reader(std::move(reader)), m_builder(builder), m_read(read), m_table(table) {
-  for (const auto& column : table.read->get_columns())
-    m_types.push_back(table.rounded.count(column->get_name()) ? DataType::FLOAT : column->get_data_type());
-  // The writer's rows before their commit, and TIMESTAMP values in the zone the comparison read them in.
-  m_reader->execute_no_query("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
-  m_reader->execute_no_query("SET time_zone = '+00:00'");
-  m_thread = std::thread([this] { read_ranges(); });
-}
-
-ReadAlong::~ReadAlong() {
-  if (m_thread.joinable()) {
-    {
-      std::lock_guard lock(m_lock);
-      m_ending = true;
-      m_waiting.clear();
-    }
-    m_changed.notify_all();
-    m_thread.join();
-  }
-  m_reader->close();
-}
-
-void ReadAlong::add(std::vector<RowTexts>&& rows) {
-  if (rows.empty()) return;
-  std::unique_lock lock(m_lock);
-  m_changed.wait(lock, [this] { return m_waiting.size() < 2 || m_error; });
-  // A reader that failed reads nothing more: the table is read back after its commit.
-  if (m_error) return;
-  m_waiting.push_back(std::move(rows));
-  lock.unlock();
-  m_changed.notify_all();
-}
-
-void ReadAlong::read_ranges() {
-  for (;;) {
-    std::vector<RowTexts> rows;
-    {
-      std::unique_lock lock(m_lock);
-      m_changed.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
-      if (m_waiting.empty()) return;
-      rows = std::move(m_waiting.front());
-      m_waiting.pop_front();
-    }
-    m_changed.notify_all();
+  std::vector<Sums> found(conditions.size());
+  std::vector<std::exception_ptr> errors(conditions.size());
+  auto sum = [&](contracts::database::IConnection& session, std::size_t i) {
     try {
-      check(rows);
+      found[i] = sums(session, source, conditions[i]);
     } catch (...) {
-      std::lock_guard lock(m_lock);
-      m_error = std::current_exception();
-      m_waiting.clear();
+      errors[i] = std::current_exception();
     }
-    m_changed.notify_all();
-  }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sessions.size(); ++i)
+    threads.emplace_back(foundation::guarded([&, i] { sum(*sessions[i], i + 1); }));
+  // The ranges no session of its own was opened for go on this one, one after another.
+  sum(connection, 0);
+  for (std::size_t i = sessions.size() + 1; i < conditions.size(); ++i) sum(connection, i);
+  for (auto& thread : threads) thread.join();
+  for (const auto& session : sessions) session->close();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+  Sums total;
+  for (const auto& part : found)
+    for (const auto& [bucket, sum] : part) {
+      auto& each = total[bucket];
+      each.first += sum.first;
+      each.second += sum.second;
+    }
+  return total;
 }
 
-void ReadAlong::check(const std::vector<RowTexts>& rows) {
-  const auto& key = m_table.key_positions;
-  std::vector<std::string> names, first, last;
-  for (std::size_t k : key) {
-    const auto& low = rows.front()[k];
-    const auto& high = rows.back()[k];
-    // A key without NULLs is what the range is made for.
-    if (!low || !high) throw Glib::Error(g_quark_from_static_string("default"), -1, "A key read back is NULL.");
-    names.push_back(helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].second));
-    first.push_back(RowCopy::literal(m_builder, m_types[k], *low, true));
-    last.push_back(RowCopy::literal(m_builder, m_types[k], *high, true));
+std::vector<std::string> ReadBack::split_ends(std::size_t rows) const {
+  std::vector<std::string> ends;
+  if (!m_table.found_by_key || rows < 4 * BUCKET_ROWS * SUM_RANGES) return ends;
+  const std::string name = helpers::DatabaseHelper::quote_identifier(m_read.pairs[m_table.key_positions.front()].first);
+  // The source's values at even steps of its key's first column, which its index reads.
+  for (int i = 1; i < SUM_RANGES; ++i) {
+    auto row = m_source.execute_as_model(
+        "SELECT " + name + " FROM " + quoted_table(m_read.source.schema, m_read.source.table) + " WHERE " + name +
+        " IS NOT NULL ORDER BY " + name + " LIMIT 1 OFFSET " + std::to_string(rows * i / SUM_RANGES));
+    const auto value = row && row->get_n_rows() ? row->get_text_at(0, 0) : std::nullopt;
+    if (!value) break;
+    if (ends.empty() || ends.back() != *value) ends.emplace_back(*value);
   }
-  OrderedRows target(*m_reader,
-                     m_reader->statement()->show_content(m_read.target.schema, m_read.target.schema,
-                                                         m_read.target.table, m_read.target_columns,
-                                                         key_range(names, first, last), m_read.target_order, 0, 0),
-                     m_read.merge, m_read.shown(), m_read.target.sort_length);
-  std::vector<RowKey> differ;
-  for (const auto& row : rows)
-    if (!reads_back(target, m_read.merge, m_read.shown(), row, false)) differ.push_back(key_of(row, key));
-  std::lock_guard lock(m_lock);
-  for (auto& each : differ) m_differ.push_back(std::move(each));
+  return ends;
 }
 
-std::optional<ReadBack::Result> ReadAlong::finish() {
-  {
-    std::lock_guard lock(m_lock);
-    m_ending = true;
-  }
-  m_changed.notify_all();
-  if (m_thread.joinable()) m_thread.join();
-  if (m_error) {
+void ReadBack::begin(std::size_t rows) {
+  m_buckets = std::max<std::size_t>(1, rows / BUCKET_ROWS);
+  m_begun = true;
+  m_source_thread = std::thread(foundation::guarded([this, rows] {
     try {
-      std::rethrow_exception(m_error);
-    } catch (const std::exception& error) {  // Glib::Error too
-      g_debug("rows read back after the commit: %s", error.what());
+      m_ends = split_ends(rows);
+    } catch (const Glib::Error& error) {
+      g_debug("a table summed whole: %s", error.what());
     }
-    return std::nullopt;
+    try {
+      m_source_sums = side_sums(m_source, true);
+    } catch (...) {
+      m_source_error = std::current_exception();
+    }
+  }));
+}
+
+std::vector<RowKey> ReadBack::differing(const std::string& source_where, const std::string& target_where, int skipped,
+                                        const std::function<bool()>& cancelled) {
+  const TableRead& read = m_read;
+  OrderedRows source(m_source,
+                     m_source.statement()->show_content(read.source.schema, read.source.schema, read.source.table,
+                                                        read.source_columns, source_where, read.source_order, 0, 0),
+                     read.merge, read.shown(), read.source.sort_length);
+  OrderedRows target(m_target,
+                     m_target.statement()->show_content(read.target.schema, read.target.schema, read.target.table,
+                                                        read.target_columns, target_where, read.target_order, 0, 0),
+                     read.merge, read.shown(), read.target.sort_length);
+  std::vector<RowKey> keys;
+  merge_rows(source, target, read.merge, cancelled, [&](int version, OrderedRows& s, OrderedRows& t) {
+    if (version == model::data::ROW_UNCHANGED || (version & skipped)) return;
+    keys.push_back((version == model::data::ROW_DELETED ? t : s).key(m_table.key_positions));
+  });
+  return keys;
+}
+
+ReadBack::Result ReadBack::run(int skipped, const std::function<bool()>& cancelled) {
+  if (!m_begun) begin(0);
+  // The source's sums were begun before the writing; the target's ranges are the source's.
+  if (m_source_thread.joinable()) m_source_thread.join();
+  if (m_source_error) std::rethrow_exception(m_source_error);
+  const Sums target_sums = side_sums(m_target, false);
+  std::set<std::uint64_t> differ;
+  for (const auto& [bucket, sum] : m_source_sums) {
+    auto found = target_sums.find(bucket);
+    if (found == target_sums.end() || found->second != sum) differ.insert(bucket);
   }
-  ReadBack::Result result;
-  result.differ = m_differ.size();
-  result.query = query_of(m_builder, m_table, m_differ);
+  for (const auto& [bucket, sum] : target_sums)
+    if (!m_source_sums.count(bucket)) differ.insert(bucket);
+  Result result;
+  if (differ.empty() || (cancelled && cancelled())) return result;
+  // Most buckets differing: the whole tables are read rather than filtered row by row.
+  std::string source_where, target_where;
+  if (differ.size() * 2 <= m_buckets) {
+    std::string list;
+    for (auto bucket : differ) list += (list.empty() ? "" : ", ") + std::to_string(bucket);
+    source_where = bucket_of(true) + " IN (" + list + ")";
+    target_where = bucket_of(false) + " IN (" + list + ")";
+  }
+  const auto keys = differing(source_where, target_where, skipped, cancelled);
+  // A stop in the middle of the read counts nothing it did not finish.
+  if (cancelled && cancelled()) return result;
+  result.differ = keys.size();
+  if (!keys.empty()) {
+    auto model = m_table.model_of({});
+    const auto script = m_builder.for_script();
+    result.query = finding_query(script ? *script : m_builder, *model, m_table.key_positions, keys);
+  }
   return result;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vossa/transform/batch_writer.hpp"
@@ -22,43 +20,61 @@ class IConnection;
 
 namespace orvandel::vossa::transform {
 
-// Reads back the rows a run wrote to one table, by key, in batches whose queries fit the server's
-// packet limit, and tells those the table does not hold as the source had them (a trigger of the
-// table or another session changed them). A table whose rows are found by key is compared with
-// the source's rows as the comparison read them; one whose rows are found by all their columns is
-// compared by the count of each row on both sides, read again. Many batches of keys are looked up on
-// sessions of their own beside the run's, several at once.
+// Compares a table pair again once a run has written it, as both tables stand then, so that rows a
+// trigger rewrote and rows other sessions wrote since the comparison (anywhere in the table, not only
+// among those the run wrote) are told. Each server sums a checksum of each row over buckets of a few
+// thousand rows (the bucket a row falls in is a hash of its key, or of the whole row where rows have
+// no key, so a bucket's sum does not depend on the order rows are read in); only the rows of buckets
+// whose sums differ are read, in the comparison's order, and merged as the comparison merges them.
+// A key splits a large table's sums into ranges of its first column, summed at once on sessions of
+// their own; each takes the time zone, SQL mode and character sets of the
+// session it stands beside (the writer's on the target), so that it reads the rows as that one does.
 class ReadBack {
 public:
-  // Sessions opened beside the run's to look up many batches of keys at once.
-  static constexpr int LOOKUP_SESSIONS = 2;
+  // Rows a bucket holds, about.
+  static constexpr std::size_t BUCKET_ROWS = 4096;
+  // Ranges a large table's sums are split into, each side.
+  static constexpr int SUM_RANGES = 4;
 
   struct Result {
     std::size_t differ = 0;
-    // A query that finds every row that differs.
+    // A query on the target that finds every row that differs and is there.
     std::string query;
   };
 
   ReadBack(contracts::database::IConnection& target, contracts::database::IConnection& source,
            const contracts::database::IBuildable& builder, const TableRead& read, const TableWrite& table);
 
-  // The differences of `file` whose versions `skipped` does not name (`written` of them);
-  // `query_bytes` bounds a query. Where they are a good part of the table's `table_rows`, the table
-  // is read once in key order instead.
-  Result run(DifferenceFile& file, int skipped, std::size_t query_bytes, std::size_t written, std::size_t table_rows,
-             const std::function<bool()>& cancelled);
+  ~ReadBack();
+  ReadBack(const ReadBack&) = delete;
+  ReadBack& operator=(const ReadBack&) = delete;
+
+  // Starts summing the source's buckets, of tables of about `rows` rows, while the target is written.
+  void begin(std::size_t rows);
+  // The rows that differ between the tables now; differences of the kinds `skipped` names (row
+  // versions or'ed) are what the run was told to leave, and are not counted. Throws what a read threw.
+  Result run(int skipped, const std::function<bool()>& cancelled);
 
 private:
-  using Entries = std::vector<DifferenceFile::Entry>;
-  // The rows of a batch that read back otherwise; their keys.
-  std::vector<RowKey> check_by_key(contracts::database::IConnection& target, const Entries& batch);
-  // Sessions of their own on the target that look rows up beside the run's; none when none opens.
-  std::vector<std::shared_ptr<contracts::database::IConnection>> lookup_sessions();
-  std::vector<RowKey> check_by_values(const Entries& batch);
-  std::vector<RowKey> check_in_order(DifferenceFile& file, int skipped, const std::function<bool()>& cancelled);
-  std::string literal(std::size_t column, const std::optional<std::string>& text) const;
-  std::vector<RowTexts> rows_of(contracts::database::IConnection& connection, const std::string& sql,
-                                std::size_t columns) const;
+  // Per bucket: its row count and the sum of their checksums.
+  using Sums = std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>>;
+  // The sums of the rows `where` holds (all when empty) on one side.
+  Sums sums(contracts::database::IConnection& connection, bool source, const std::string& where) const;
+  // The sums of a whole side, its ranges summed at once.
+  Sums side_sums(contracts::database::IConnection& connection, bool source) const;
+  // The ranges of the key's first column on one side, its literals made for `connection`; none where
+  // the table is not split.
+  std::vector<std::string> ranges(contracts::database::IConnection& connection, bool source) const;
+  // The ends between SUM_RANGES ranges of the source's values of the key's first column, where the
+  // table of about `rows` rows is large enough.
+  std::vector<std::string> split_ends(std::size_t rows) const;
+  // The text of a row's columns at `columns` on one side, NULL told apart from every text.
+  std::string row_text(bool source, const std::vector<std::size_t>& columns) const;
+  // The bucket of a row on one side.
+  std::string bucket_of(bool source) const;
+  // The keys of the rows that differ among those `where` holds on each side.
+  std::vector<RowKey> differing(const std::string& source_where, const std::string& target_where, int skipped,
+                                const std::function<bool()>& cancelled);
 
   contracts::database::IConnection& m_target;
   contracts::database::IConnection& m_source;
@@ -66,54 +82,14 @@ private:
   const TableRead& m_read;
   const TableWrite& m_table;
   std::vector<model::data::DataType> m_types;
+  std::size_t m_buckets = 1;
+  // The values that end the ranges, as the source gives them.
+  std::vector<std::string> m_ends;
+  std::thread m_source_thread;
+  Sums m_source_sums;
+  std::exception_ptr m_source_error;
+  bool m_begun = false;
 };
-
-// Reads back the rows a run loads into a table that held none while the next ones are written: each
-// range of keys on a session of its own once the writer has sent its rows, reading them before their
-// commit (READ UNCOMMITTED). The writer's rows stay locked until it commits, so what is read is what
-// the commit keeps; a table that fails is rolled back, and what was read of it is dropped. Only for
-// keys that order by their value (numbers), whose ranges the key's index reads in the comparison's
-// order.
-class ReadAlong {
-public:
-  // Whether the rows of a table found by this key can be read back so.
-  static bool fits(const TableRead& read, const TableWrite& table);
-
-  // `reader` is the session of its own; it is closed at the end.
-  ReadAlong(std::shared_ptr<contracts::database::IConnection> reader, const contracts::database::IBuildable& builder,
-            const TableRead& read, const TableWrite& table);
-  ~ReadAlong();
-  ReadAlong(const ReadAlong&) = delete;
-  ReadAlong& operator=(const ReadAlong&) = delete;
-
-  // Rows just written (every column read, in key order); waits while the reader is two ranges behind.
-  void add(std::vector<RowTexts>&& rows);
-  // Waits for the ranges handed over: the rows that read back otherwise; none when the reader could
-  // not read them all (the table is then read back after its commit).
-  std::optional<ReadBack::Result> finish();
-
-private:
-  void read_ranges();
-  void check(const std::vector<RowTexts>& rows);
-
-  std::shared_ptr<contracts::database::IConnection> m_reader;
-  const contracts::database::IBuildable& m_builder;
-  const TableRead& m_read;
-  const TableWrite& m_table;
-  std::vector<model::data::DataType> m_types;
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<std::vector<RowTexts>> m_waiting;
-  bool m_ending = false, m_busy = false;
-  std::exception_ptr m_error;
-  std::vector<RowKey> m_differ;
-  std::thread m_thread;
-};
-
-// A condition that holds the rows whose key (the columns `names`, in key order, each ordered by its
-// value) lies from the literals `first` to `last`, written so that the key's index reads the range.
-std::string key_range(const std::vector<std::string>& names, const std::vector<std::string>& first,
-                      const std::vector<std::string>& last);
 
 // A query on the target table `model` names that finds the rows of `keys` (values of the columns
 // at `columns`), each text byte for byte.

@@ -20,6 +20,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/helpers/hand_off.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
@@ -77,6 +78,26 @@ std::vector<DataType> RowCopy::types_read(const Request& request, const std::vec
   return types;
 }
 
+RowCopy::Floats RowCopy::floats_read(const Request& request, const std::vector<model::data::ColumnPtr>& columns) {
+  Floats floats;
+  for (const auto& column : columns) {
+    auto declared = request.declared.find(column->get_name());
+    floats.push_back(declared == request.declared.end() ? std::nullopt : std::optional(declared->second));
+  }
+  return floats;
+}
+
+namespace {
+
+// The text a FLOAT(M,D) takes of a value read exactly, by its M and D: at the top of its range the
+// float's own shortest text may lie past them. Nothing for any other column.
+std::optional<std::string> fitted(const RowCopy::Floats& floats, std::size_t i, std::optional<std::string_view> text) {
+  if (i >= floats.size() || !floats[i] || !text) return std::nullopt;
+  return supports::database::ExactRead::text(*text, *floats[i]);
+}
+
+}  // namespace
+
 void RowCopy::check_cancelled() const {
   if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
 }
@@ -93,7 +114,8 @@ std::string RowCopy::select_text(const Request& request, const std::vector<std::
                                              where, order, 0, limit);
 }
 
-void RowCopy::add_row(const Request& request, const std::vector<DataType>& types, const Cell& cell) {
+void RowCopy::add_row(const Request& request, const std::vector<DataType>& types, const Floats& floats,
+                      const Cell& cell) {
   const std::size_t n = std::min(types.size(), request.target_columns.size());
   if (m_rows.head.empty()) {
     std::vector<std::string> columns(request.target_columns.begin(), request.target_columns.begin() + n);
@@ -105,7 +127,9 @@ void RowCopy::add_row(const Request& request, const std::vector<DataType>& types
   std::string tuple = "(";
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) tuple += ", ";
-    tuple += literal(*m_builder, types[i], cell(i));
+    const auto text = cell(i);
+    if (auto number = fitted(floats, i, text)) tuple += *number;
+    else tuple += literal(*m_builder, types[i], text);
   }
   tuple += ")";
   m_row_bytes += tuple.size() + 1;
@@ -244,11 +268,12 @@ std::string both(const std::string& a, const std::string& b) {
 // A source row as a line of a LOAD DATA file: fields split by tabs, the binary and spatial kinds in
 // hexadecimal.
 void append_line(std::string& row, providers::contracts::IDataReader& reader, const std::vector<DataType>& types,
-                 std::size_t n) {
+                 const RowCopy::Floats& floats, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) row += '\t';
     const auto text = reader.get_text(static_cast<int>(i));
     if (!text) row += supports::data::extractors::load_lines::NULL_FIELD;
+    else if (auto number = fitted(floats, i, text)) row += *number;
     else if (in_hex(types[i])) row += supports::database::builder_text::to_hex(*text);
     else supports::data::extractors::load_lines::append_field(row, *text);
   }
@@ -257,11 +282,13 @@ void append_line(std::string& row, providers::contracts::IDataReader& reader, co
 
 // A source row as the values tuple of an INSERT.
 void append_tuple(std::string& row, providers::contracts::IDataReader& reader, const RowLiterals& literals,
-                  std::size_t n) {
+                  const RowCopy::Floats& floats, std::size_t n) {
   row += '(';
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) row += ", ";
-    literals.append(row, i, reader.get_text(static_cast<int>(i)));
+    const auto text = reader.get_text(static_cast<int>(i));
+    if (auto number = fitted(floats, i, text)) row += *number;
+    else literals.append(row, i, text);
   }
   row += ')';
 }
@@ -334,6 +361,7 @@ struct RowCopy::Pipe {
   // Set by the reader before its first statement; the queue hands both over.
   std::string load_sql;
   std::vector<DataType> types;
+  Floats floats;
   // A few statements ahead of the writer; their buffers go back to the reader, so that a copy of
   // millions of rows reuses a handful of them.
   helpers::HandOff<Packed> queue{3};
@@ -435,7 +463,7 @@ bool RowCopy::copy_lanes(const Request& request, std::uint64_t& copied) {
   } else {
     std::vector<std::thread> threads;
     for (auto& lane : lanes)
-      threads.emplace_back([this, &request, &lane, &shared] { run_lane(request, *lane, shared); });
+      threads.emplace_back(foundation::guarded([this, &request, &lane, &shared] { run_lane(request, *lane, shared); }));
     for (auto& thread : threads) thread.join();
   }
   lanes.clear();
@@ -457,7 +485,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
   // it would refuse as an INSERT it only warns of there: a load with warnings is undone and its rows
   // go as INSERTs. Only where a failed load leaves no row behind.
   pipe.charset = m_atomic ? load_charset(*lane.writer) : std::string();
-  std::thread reading([&] { read_lane(request, lane, shared, pipe); });
+  std::thread reading(foundation::guarded([&] { read_lane(request, lane, shared, pipe); }));
   write_lane(request, lane, shared, pipe);
   pipe.queue.close();
   // A reading copy stopped early is closed at once rather than read to its end.
@@ -473,6 +501,7 @@ void RowCopy::read_lane(const Request& request, Lane& lane, Shared& shared, Pipe
   try {
     reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
     pipe.types = types_read(request, reader->get_columns());
+    pipe.floats = floats_read(request, reader->get_columns());
     const auto& types = pipe.types;
     const std::size_t n = std::min(types.size(), request.target_columns.size());
     const bool load =
@@ -490,8 +519,8 @@ void RowCopy::read_lane(const Request& request, Lane& lane, Shared& shared, Pipe
     std::size_t limit = std::min<std::size_t>(m_statement_bytes, 64u << 10);
     while (open && reader->read()) {
       row.clear();
-      if (load) append_line(row, *reader, types, n);
-      else append_tuple(row, *reader, literals, n);
+      if (load) append_line(row, *reader, types, pipe.floats, n);
+      else append_tuple(row, *reader, literals, pipe.floats, n);
       // Rows go alone where a failed statement may leave some of them behind.
       if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > limit)) {
         if (!load) packed.sql += ';';
@@ -633,6 +662,7 @@ std::uint64_t RowCopy::copy_keyset(const Request& request) {
   auto page = read_page({});
   while (page) {
     const std::vector<DataType> types = types_read(request, page->get_columns());
+    const Floats floats = floats_read(request, page->get_columns());
     const guint rows = page->get_n_rows();
     std::future<contracts::database::IConnection::Rows> next;
     if (rows == static_cast<guint>(limit)) {
@@ -653,7 +683,7 @@ std::uint64_t RowCopy::copy_keyset(const Request& request) {
       next = std::async(overlap ? std::launch::async : std::launch::deferred, read_page, after);
     }
     for (guint row = 0; row < rows; ++row)
-      add_row(request, types, [&](std::size_t column) { return page->get_text_at(column, row); });
+      add_row(request, types, floats, [&](std::size_t column) { return page->get_text_at(column, row); });
     flush();
     copied += rows;
     if (m_progress) m_progress(copied);
@@ -673,8 +703,9 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
     auto rows = m_source->execute_as_model(sql);
     if (!rows) return 0;
     const std::vector<DataType> types = types_read(request, rows->get_columns());
+    const Floats floats = floats_read(request, rows->get_columns());
     for (guint row = 0; row < rows->get_n_rows(); ++row) {
-      add_row(request, types, [&](std::size_t column) { return rows->get_text_at(column, row); });
+      add_row(request, types, floats, [&](std::size_t column) { return rows->get_text_at(column, row); });
       if (++copied % batch == 0) {
         flush();
         if (m_progress) m_progress(copied);
@@ -685,8 +716,9 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
     auto reader = m_source->execute_reader(sql);
     try {
       const std::vector<DataType> types = types_read(request, reader->get_columns());
+      const Floats floats = floats_read(request, reader->get_columns());
       while (reader->read()) {
-        add_row(request, types, [&](std::size_t column) { return reader->get_text(static_cast<int>(column)); });
+        add_row(request, types, floats, [&](std::size_t column) { return reader->get_text(static_cast<int>(column)); });
         if (++copied % batch == 0) {
           flush();
           if (m_progress) m_progress(copied);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "marnel/data/column_model.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 
 namespace orvandel::model::data {
 enum class DataType : int;
@@ -43,6 +45,8 @@ public:
     std::vector<std::string> source_columns;
     // The source columns whose text the server rounds (FLOAT): read exactly (ExactRead).
     std::vector<std::string> rounded_columns;
+    // What those of them that are a table's columns declare, by name: their texts are written by it.
+    std::map<std::string, supports::database::ExactRead::Declared> declared;
     // The columns that order the rows uniquely (primary key, or a unique key of NOT NULL columns).
     std::vector<std::string> key_columns;
     std::string target_schema;
@@ -80,6 +84,9 @@ public:
   static std::string literal(const contracts::database::IBuildable& builder, model::data::DataType type,
                              std::optional<std::string_view> text, bool compared = false);
 
+  // Per column of a read of the source, what a FLOAT read exactly declares (Request::declared).
+  using Floats = std::vector<std::optional<supports::database::ExactRead::Declared>>;
+
 private:
   using Cell = std::function<std::optional<std::string_view>(std::size_t)>;
   using Connection = std::shared_ptr<contracts::database::IConnection>;
@@ -105,7 +112,9 @@ private:
   // The kinds of the columns of a read of the source: those of `columns`, a FLOAT read exactly FLOAT.
   static std::vector<model::data::DataType> types_read(const Request& request,
                                                        const std::vector<model::data::ColumnPtr>& columns);
-  void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
+  static Floats floats_read(const Request& request, const std::vector<model::data::ColumnPtr>& columns);
+  void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Floats& floats,
+               const Cell& cell);
   // Sends the rows added since the last call.
   void flush();
   std::uint64_t copy_keyset(const Request& request);

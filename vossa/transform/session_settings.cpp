@@ -1,5 +1,9 @@
 #include "vossa/transform/session_settings.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include <glib.h>
 #include <glibmm/error.h>
 
@@ -80,25 +84,57 @@ ReadSnapshot::ReadSnapshot(std::shared_ptr<contracts::database::IConnection> con
   if (!m_connection) return;
   try {
     if (supports::database::SessionTransaction::read(*m_connection).open) return;
-  } catch (const Glib::Error& error) {
-    g_warning("reading without a consistent snapshot: %s", error.what());
-    return;
-  }
-  try {
-    m_connection->execute_no_query("START TRANSACTION WITH CONSISTENT SNAPSHOT");
-    m_started = true;
+    if (m_connection->get_own_session()) {
+      m_connection->execute_no_query("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+      m_started = true;
+    } else {
+      // A START TRANSACTION would let go of a worksheet's LOCK TABLES: the connection's own
+      // transaction keeps them, and its reads agree from the first one on.
+      m_connection->transaction();
+      m_shared = true;
+    }
   } catch (const Glib::Error& error) {
     g_warning("reading without a consistent snapshot: %s", error.what());
   }
 }
 
 ReadSnapshot::~ReadSnapshot() {
-  if (!m_started) return;
+  if (!m_started && !m_shared) return;
   try {
-    m_connection->execute_no_query("COMMIT");
+    if (m_shared) m_connection->commit();
+    else m_connection->execute_no_query("COMMIT AND NO CHAIN NO RELEASE");
   } catch (const Glib::Error& error) {
     g_warning("could not end the read snapshot: %s", error.what());
   }
+}
+
+std::shared_ptr<contracts::database::IConnection> SessionSettings::open_like(contracts::database::IConnection& writer) {
+  static const char* const names[] = {
+      "time_zone",         "sql_mode", "character_set_client", "character_set_results", "collation_connection",
+      "foreign_key_checks"};
+  std::string select;
+  for (const char* name : names) select += std::string(select.empty() ? "SELECT " : ", ") + "@@SESSION." + name;
+  auto settings = writer.execute_as_model(select);
+  auto copy = writer.open_copy();
+  if (!copy) return nullptr;
+  std::string set;
+  for (guint i = 0; i < G_N_ELEMENTS(names); ++i) {
+    const auto value = settings && settings->get_n_rows() ? settings->get_text_at(i, 0) : std::nullopt;
+    // A switch is a number, which goes in bare.
+    const bool number = value && !value->empty() &&
+                        std::all_of(value->begin(), value->end(), [](char c) { return g_ascii_isdigit(c); });
+    set += std::string(set.empty() ? "SET SESSION " : ", ") + names[i] + " = " +
+           (!value   ? std::string("NULL")
+            : number ? std::string(*value)
+                     : "'" + writer.escape_string(std::string(*value)) + "'");
+  }
+  try {
+    copy->execute_no_query(set);
+  } catch (...) {
+    copy->close();
+    throw;
+  }
+  return copy;
 }
 
 }  // namespace orvandel::vossa::transform

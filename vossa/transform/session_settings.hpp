@@ -34,6 +34,11 @@ public:
   // Nothing to put back: the session is gone.
   void forget() { m_restore.clear(); }
 
+  // A session of its own beside `writer` that reads and writes as it does: its time zone, SQL mode,
+  // character sets and foreign key checks. Null when the connection opens none; throws the open's
+  // or the settings' error. The caller closes it.
+  static std::shared_ptr<contracts::database::IConnection> open_like(contracts::database::IConnection& writer);
+
 private:
   std::shared_ptr<contracts::database::IConnection> m_connection;
   std::string m_restore;  // the SET statement that puts the settings back; empty when none changed
@@ -42,7 +47,9 @@ private:
 // The reads of a run in one consistent snapshot of the source, so that the tables copied agree with
 // each other: START TRANSACTION WITH CONSISTENT SNAPSHOT, ended by COMMIT (the run only reads). A
 // session that has a transaction open already keeps it (starting one would commit it), and its reads
-// are consistent from their first one on.
+// are consistent from their first one on; so are those of a session shared with the worksheets, read
+// in the connection's own transaction, which keeps their table locks (get_started() is false there:
+// no snapshot was taken at once).
 class ReadSnapshot {
 public:
   explicit ReadSnapshot(std::shared_ptr<contracts::database::IConnection> connection);
@@ -52,11 +59,12 @@ public:
 
   bool get_started() const { return m_started; }
   // Nothing to end: the session is gone.
-  void forget() { m_started = false; }
+  void forget() { m_started = m_shared = false; }
 
 private:
   std::shared_ptr<contracts::database::IConnection> m_connection;
   bool m_started = false;
+  bool m_shared = false;
 };
 
 }  // namespace orvandel::vossa::transform

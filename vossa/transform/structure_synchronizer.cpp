@@ -1,6 +1,7 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -209,6 +210,56 @@ std::vector<std::string> StructureSynchronizer::script_of(const Difference& diff
   return script;
 }
 
+namespace {
+
+bool is_name_char(char c) {
+  return g_ascii_isalnum(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether `text` names `name` as a word of its own (bare or between backquotes), in any case.
+bool mentions(const std::string& text, const std::string& name) {
+  if (name.empty()) return false;
+  for (std::size_t at = 0; at + name.size() <= text.size(); ++at) {
+    if (g_ascii_strncasecmp(text.c_str() + at, name.c_str(), name.size()) != 0) continue;
+    const std::size_t end = at + name.size();
+    if ((at == 0 || !is_name_char(text[at - 1])) && (end == text.size() || !is_name_char(text[end]))) return true;
+  }
+  return false;
+}
+
+std::string text_of(const MetaObject& object) {
+  if (auto* view = dynamic_cast<const model::meta::MetaView*>(&object)) return view->get_definition();
+  if (auto* routine = dynamic_cast<const model::meta::MetaRoutine*>(&object)) return routine->get_body();
+  return {};
+}
+
+// Views and routines made so that each comes after those it uses (a view over a view, a view calling
+// a function): otherwise in the order given. A cycle is broken where it closes.
+std::vector<std::size_t> dependency_order(const std::vector<StructureSynchronizer::Difference>& all,
+                                          const std::vector<std::size_t>& made) {
+  std::vector<std::string> texts;
+  for (std::size_t i : made) texts.push_back(text_of(*all[i].source));
+  std::vector<int> state(made.size(), 0);  // 1 visiting, 2 placed
+  std::vector<std::size_t> order;
+  std::function<void(std::size_t)> place = [&](std::size_t k) {
+    if (state[k]) return;
+    state[k] = 1;
+    for (std::size_t other = 0; other < made.size(); ++other)
+      if (other != k && mentions(texts[k], all[made[other]].name)) place(other);
+    state[k] = 2;
+    order.push_back(made[k]);
+  };
+  for (std::size_t k = 0; k < made.size(); ++k) place(k);
+  return order;
+}
+
+bool made_together(const std::string& a, const std::string& b) {
+  auto code = [](const std::string& group) { return group == "views" || group == "routines"; };
+  return a == b || (code(a) && code(b));
+}
+
+}  // namespace
+
 std::vector<StructureSynchronizer::Step> StructureSynchronizer::plan() {
   std::vector<Step> steps;
   if (!m_schema_source || !m_schema_target) return steps;
@@ -218,20 +269,25 @@ std::vector<StructureSynchronizer::Step> StructureSynchronizer::plan() {
   auto selected = [&](const MetaObject& object) {
     return has_option(key("OPTION", model::meta::to_string(object.character()), object.get_name()));
   };
-  // Creates and alters in the source's order, then the drops, group by group.
+  auto add = [&](const Difference& difference) {
+    const auto& object = difference.source ? difference.source : difference.target;
+    if (!selected(*object)) return;
+    auto statements = script_of(difference);
+    if (!statements.empty()) steps.push_back({difference, std::move(statements)});
+  };
+  // Creates and alters group by group (views and routines as one, each after what it uses), then
+  // the group's drops.
   const auto all = differences();
   for (std::size_t first = 0; first < all.size();) {
     std::size_t end = first;
-    while (end < all.size() && all[end].group == all[first].group) ++end;
-    for (int pass = 0; pass < 2; ++pass)
-      for (std::size_t i = first; i < end; ++i) {
-        const auto& difference = all[i];
-        if ((difference.state == model::meta::REMOVED) != (pass == 1)) continue;
-        const auto& object = difference.source ? difference.source : difference.target;
-        if (!selected(*object)) continue;
-        auto statements = script_of(difference);
-        if (!statements.empty()) steps.push_back({difference, std::move(statements)});
-      }
+    while (end < all.size() && made_together(all[end].group, all[first].group)) ++end;
+    std::vector<std::size_t> made;
+    for (std::size_t i = first; i < end; ++i)
+      if (all[i].state != model::meta::REMOVED && all[i].source) made.push_back(i);
+    if (all[first].group != "tables") made = dependency_order(all, made);
+    for (std::size_t i : made) add(all[i]);
+    for (std::size_t i = first; i < end; ++i)
+      if (all[i].state == model::meta::REMOVED) add(all[i]);
     first = end;
   }
   return steps;
@@ -329,7 +385,7 @@ void StructureSynchronizer::handle() {
     return;
   }
   std::string broken;
-  std::size_t unmatched = 0;
+  std::size_t unmatched = 0, failed = 0, statements = 0;
   try {
     SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
@@ -344,11 +400,13 @@ void StructureSynchronizer::handle() {
           report(false, "Cancelled.");
           broken = "Cancelled.";
         } else {
+          ++statements;
           try {
             get_server_target()->execute_no_query(sql);
             report(true);
           } catch (const Glib::Error& error) {
             done = false;
+            ++failed;
             report(false, error.what());
             if (!keep_going) broken = error.what();
           }
@@ -372,6 +430,10 @@ void StructureSynchronizer::handle() {
     broken = error.what();
   }
   if (!broken.empty()) report_finished("Process is broken: " + broken);
+  // A run that went on past a failed statement has not done what it was asked.
+  else if (failed > 0)
+    report_finished("Synchronize structure......[" + std::to_string(failed) + " of " + std::to_string(statements) +
+                    " statements failed]");
   else if (unmatched > 0)
     report_finished("Synchronize structure......[done, with warnings]: " + std::to_string(unmatched) +
                     (unmatched == 1 ? " new foreign key has" : " new foreign keys have") +

@@ -1,6 +1,8 @@
 #include "vossa/transform/table_read.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
 
 #include <glib.h>
@@ -41,7 +43,7 @@ std::string entry_name(const std::string& entry) {
 }
 
 // The table's unique keys of NOT NULL columns, each by its columns' names in key order: a unique key
-// allows many NULLs, and a prefix key is no key of the whole value.
+// allows many NULLs. A key on a prefix of a text is one too: no two rows share the prefix.
 std::vector<std::vector<std::string>> unique_keys(const MetaTable& table) {
   auto not_null = [&](const std::string& name) {
     auto column = column_of(table, name);
@@ -51,12 +53,8 @@ std::vector<std::vector<std::string>> unique_keys(const MetaTable& table) {
   for (const auto& index : table.get_indexes()) {
     if (g_ascii_strcasecmp(index->get_kind().c_str(), "UNIQUE") != 0) continue;
     std::vector<std::string> columns;
-    bool whole = true;
-    for (const auto& entry : index->get_columns()) {
-      columns.push_back(entry_name(entry));
-      whole = whole && entry.find('(') == std::string::npos;
-    }
-    if (whole && !columns.empty() && std::all_of(columns.begin(), columns.end(), not_null)) keys.push_back(columns);
+    for (const auto& entry : index->get_columns()) columns.push_back(entry_name(entry));
+    if (!columns.empty() && std::all_of(columns.begin(), columns.end(), not_null)) keys.push_back(columns);
   }
   for (const auto& constraint : table.get_constraints())
     if (auto unique = std::dynamic_pointer_cast<model::meta::MetaUnique>(constraint)) {
@@ -80,19 +78,50 @@ bool is_row_key(const MetaTable& table, const std::vector<std::string>& names) {
   return false;
 }
 
+// The prefix lengths (in characters) of the columns of the key `names`, the primary key or a unique
+// key, where it indexes a prefix of a text.
+std::map<std::string, std::size_t> key_prefixes(const MetaTable& table, const std::vector<std::string>& names) {
+  const std::set<std::string> wanted(names.begin(), names.end());
+  std::map<std::string, std::size_t> prefixes;
+  std::set<std::string> primary;
+  for (const auto& column : table.get_columns())
+    if (column->get_is_primary_key()) {
+      primary.insert(column->get_name());
+      if (column->get_primary_length()) prefixes[column->get_name()] = column->get_primary_length();
+    }
+  if (primary == wanted) return prefixes;
+  prefixes.clear();
+  for (const auto& index : table.get_indexes()) {
+    if (g_ascii_strcasecmp(index->get_kind().c_str(), "UNIQUE") != 0) continue;
+    std::set<std::string> columns;
+    for (const auto& entry : index->get_columns()) columns.insert(entry_name(entry));
+    if (columns != wanted) continue;
+    for (const auto& entry : index->get_columns()) {
+      const auto open = entry.find('(');
+      if (open != std::string::npos && g_ascii_isdigit(entry[open + 1]))
+        prefixes[entry_name(entry)] = std::strtoul(entry.c_str() + open + 1, nullptr, 10);
+    }
+    break;
+  }
+  return prefixes;
+}
+
 // No padding: the collation compares trailing spaces as characters.
 bool no_pad(const std::string& collation) {
   return collation.find("nopad") != std::string::npos || collation.find("_0900_") != std::string::npos;
 }
 
-// The collation both sides' key columns share, when the key pairs by it; empty otherwise.
-std::string shared_collation(const MetaColumn* source, const MetaColumn* target, KeyOrder order) {
-  if (order != KeyOrder::TEXT || !source || !target) return {};
-  const std::string& collation = target->get_collation();
-  if (collation.empty() || collation != source->get_collation() || target->get_charset() == "binary") return {};
-  return collation;
+bool is_word(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isalnum(c) || c == '_'; });
 }
 
+// The collation the target's key column compares by, when the key pairs by it; empty otherwise.
+std::string target_collation(const MetaColumn* source, const MetaColumn* target, KeyOrder order) {
+  if (order != KeyOrder::TEXT || !source || !target) return {};
+  const std::string& collation = target->get_collation();
+  if (!is_word(collation) || !is_word(target->get_charset()) || target->get_charset() == "binary") return {};
+  return collation;
+}
 // The collation's weights of a key text, which are equal where the collation holds two texts equal.
 std::string weight_item(const std::string& column) { return "WEIGHT_STRING(" + column + ")"; }
 
@@ -105,6 +134,8 @@ struct Planner {
   const MetaTable& target;
   TableRead& read;
   const SpaceWeight& space_weight;
+  // The target's key columns indexed by a prefix of their text, with its length in characters.
+  std::map<std::string, std::size_t> prefixes;
 
   void add_order(const std::string& source_item, const std::string& target_item) {
     read.source_order += (read.source_order.empty() ? "" : ", ") + source_item;
@@ -141,19 +172,25 @@ struct Planner {
   void plan(const std::vector<std::size_t>& key, bool by_collation) {
     std::vector<std::size_t> weighed;
     for (std::size_t i : key) {
+      auto from = column_of(source, read.pairs[i].first);
       auto to = column_of(target, read.pairs[i].second);
-      const std::string collation =
-          by_collation ? shared_collation(column_of(source, read.pairs[i].first).get(), to.get(), order_of(i))
-                       : std::string();
+      const std::string collation = by_collation ? target_collation(from.get(), to.get(), order_of(i)) : std::string();
       if (collation.empty()) {
         order_by_value(i);
         continue;
       }
-      // In the collation's order, which the key's index serves; compared by the collation's weights.
-      const std::string from_column = qualified_column(read.source, read.pairs[i].first);
-      const std::string to_column = qualified_column(read.target, read.pairs[i].second);
-      add_order(from_column, to_column);
-      read.merge.positions.push_back(add_extra(weight_item(from_column), weight_item(to_column)));
+      // Keys pair as the target's key holds them equal: by its collation, over its prefix. The
+      // target's own order is the one its index serves; a source of another collation is sorted in it.
+      std::string from_item = qualified_column(read.source, read.pairs[i].first);
+      std::string to_item = qualified_column(read.target, read.pairs[i].second);
+      if (from->get_collation() != collation)
+        from_item = "CONVERT(" + from_item + " USING " + to->get_charset() + ") COLLATE " + collation;
+      if (auto prefix = prefixes.find(read.pairs[i].second); prefix != prefixes.end()) {
+        from_item = "LEFT(" + from_item + ", " + std::to_string(prefix->second) + ")";
+        to_item = "LEFT(" + to_item + ", " + std::to_string(prefix->second) + ")";
+      }
+      add_order(from_item, to_item);
+      read.merge.positions.push_back(add_extra(weight_item(from_item), weight_item(to_item)));
       read.merge.orders.push_back(KeyOrder::BYTES);
       read.merge.pads.push_back(no_pad(collation) ? std::string() : space_weight(to->get_charset(), collation));
       weighed.push_back(i);
@@ -219,7 +256,9 @@ TableRead plan_table_read(const MetaTable& source, const MetaTable& target, cons
     for (std::size_t i = 0; i < pairs.size(); ++i) read.key_positions.push_back(i);
   }
   read.found_by_key = is_row_key(target, key_names);
-  Planner(source, target, read, space_weight).plan(read.key_positions, read.found_by_key);
+  Planner planner(source, target, read, space_weight);
+  planner.prefixes = key_prefixes(target, key_names);
+  planner.plan(read.key_positions, read.found_by_key);
   return read;
 }
 

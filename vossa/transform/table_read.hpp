@@ -48,8 +48,9 @@ struct TableRead {
 
 // Plans the read of a table pair whose compared columns are `pairs` (source, target). Rows pair by
 // `keys` (target columns) when given, else by the target's primary key, else by all columns. A key
-// that is unique in the target pairs rows that its collation holds equal ('a' and 'A'), so that a
-// key changed only in its letters is an update; any other pairs them by their bytes.
+// that is unique in the target pairs rows that the target's key holds equal ('a' and 'A' in its
+// collation, texts that share its prefix), whatever the source's collation, so that a key changed
+// only in its letters is an update; any other pairs them by their bytes.
 // `space_weight(charset, collation)` gives the weight of a space in a collation.
 TableRead plan_table_read(const model::meta::MetaTable& source, const model::meta::MetaTable& target,
                           const TableRead::Pairs& pairs, const std::vector<std::string>& keys,

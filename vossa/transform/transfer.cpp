@@ -475,7 +475,10 @@ void Transfer::transfer_table(Run& run, TableCopy& table) {
     }
   }
   for (const auto& column : columns)
-    if (supports::database::ExactRead::is_rounded(*column)) request.rounded_columns.push_back(column->get_name());
+    if (supports::database::ExactRead::is_rounded(*column)) {
+      request.rounded_columns.push_back(column->get_name());
+      request.declared[column->get_name()] = supports::database::ExactRead::declared(*column);
+    }
   request.key_columns = key_columns(object);
   request.batch = advanced ? parse_batch(option(key(kind, name, "BATCH"), "1000")) : 1000;
   const auto filters = split_filters(advanced ? option(key(kind, name, "RECORDS")) : std::string());

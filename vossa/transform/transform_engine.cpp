@@ -12,6 +12,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/thread_progress.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/helpers/date_time_helper.hpp"
 
 namespace orvandel::vossa::transform {
@@ -157,7 +158,7 @@ contracts::database::IBuildable& TransformEngine::builder_of(const Connection& c
 }
 
 void TransformEngine::handle_async(std::shared_ptr<ITransform> engine, foundation::AsyncCallback<void> callback) {
-  std::thread([engine = std::move(engine), callback = std::move(callback)]() mutable {
+  std::thread(foundation::guarded([engine = std::move(engine), callback = std::move(callback)]() mutable {
     pthread_setname_np(pthread_self(), "Transformer");
     std::shared_ptr<foundation::AsyncResult<void>> result;
     try {
@@ -169,7 +170,7 @@ void TransformEngine::handle_async(std::shared_ptr<ITransform> engine, foundatio
     foundation::invoke_on_main_loop([engine, callback = std::move(callback), result]() {
       if (callback) callback(result);
     });
-  }).detach();
+  })).detach();
 }
 
 }  // namespace orvandel::vossa::transform

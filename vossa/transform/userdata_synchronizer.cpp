@@ -18,10 +18,12 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/batch_writer.hpp"
+#include "vossa/transform/column_pairs.hpp"
 #include "vossa/transform/difference_file.hpp"
 #include "vossa/transform/read_back.hpp"
 #include "vossa/transform/session_settings.hpp"
@@ -43,71 +45,12 @@ Glib::Error sync_error(const std::string& message) {
   return Glib::Error(g_quark_from_static_string("default"), -1, message);
 }
 
-using Pairs = TableTrim::FieldPairs;
-
-// The source and target columns compared for one table pair: the field mapping's pairs, or the
-// columns both tables have under one name; the key mapping's columns are compared too. A generated
-// column is neither compared nor written.
-Pairs compared_columns(const MetaTable& source, const MetaTable& target, const Pairs& fields, const Pairs& keys) {
-  auto stored = [](const MetaTable& table, const std::string& name) {
-    const auto& columns = table.get_columns();
-    return std::any_of(columns.begin(), columns.end(),
-                       [&](const auto& c) { return c->get_name() == name && !c->get_is_virtual(); });
-  };
-  Pairs pairs;
-  if (fields.empty()) {
-    for (const auto& column : target.get_columns())
-      if (!column->get_is_virtual() && stored(source, column->get_name()))
-        pairs.emplace_back(column->get_name(), column->get_name());
-  } else {
-    pairs = fields;
-  }
-  // A name the tables do not have would quietly compare, or key, something else than was chosen.
-  auto check = [&](const std::string& from, const std::string& to) {
-    if (!stored(source, from))
-      throw sync_error("The mapping of " + source.get_name() + " names no stored column " + from + " of it.");
-    if (!stored(target, to))
-      throw sync_error("The mapping of " + source.get_name() + " names no stored column " + to + " of " +
-                       target.get_name() + ".");
-  };
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    check(pairs[i].first, pairs[i].second);
-    for (std::size_t j = 0; j < i; ++j)
-      if (pairs[j].second == pairs[i].second)
-        throw sync_error("The mapping of " + source.get_name() + " fills " + pairs[i].second + " twice.");
-  }
-  for (const auto& [from, to] : keys) {
-    check(from, to);
-    auto found = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == to; });
-    if (found == pairs.end()) pairs.emplace_back(from, to);
-    // The key names its own source column over a pair made by name, never over one chosen.
-    else if (fields.empty()) found->first = from;
-    else if (found->first != from) throw sync_error("The mapping of " + source.get_name() + " fills " + to + " twice.");
-  }
-  return pairs;
-}
-
 std::string row_count(std::size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 std::string seconds(std::int64_t microseconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(microseconds) / 1e6);
   return text;
-}
-
-// How a side's session reads and sorts texts: the character set it reads them in (empty when each
-// column its own), and the bytes of a text its server sorts by.
-TableRead::Side side_of(contracts::database::IConnection& connection, const std::string& schema) {
-  TableRead::Side side;
-  side.schema = schema;
-  auto row = connection.execute_as_model("SELECT @@character_set_results, @@max_sort_length");
-  if (!row || row->get_n_rows() == 0) return side;
-  std::string name(row->get_text_at(0, 0).value_or(""));
-  const bool plain =
-      !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return g_ascii_isalnum(c) || c == '_'; });
-  side.charset = plain && name != "binary" ? name : std::string();
-  side.sort_length = std::strtoull(std::string(row->get_text_at(1, 0).value_or("0")).c_str(), nullptr, 10);
-  return side;
 }
 
 // A model of the rows kept for a page: FLOATs turned back, the table named, the key flagged.
@@ -133,7 +76,7 @@ void add_unique_keys(contracts::database::IConnection& connection, model::meta::
   auto rows = connection.execute_as_model(
       "SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, SUB_PART FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" +
       connection.escape_string(schema.get_name()) +
-      "' AND NON_UNIQUE = 0 AND INDEX_NAME <> 'PRIMARY' ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX");
+      "' AND NON_UNIQUE = 0 ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX");
   std::shared_ptr<model::meta::MetaIndex> index;
   for (guint row = 0; row < rows->get_n_rows(); ++row) {
     const std::string table(rows->get_text_at(0, row).value_or(""));
@@ -141,6 +84,13 @@ void add_unique_keys(contracts::database::IConnection& connection, model::meta::
     auto found = std::find_if(schema.get_tables().begin(), schema.get_tables().end(),
                               [&](const auto& each) { return each->get_name() == table; });
     if (found == schema.get_tables().end()) continue;
+    // A primary key on a prefix of a text pairs rows by that prefix.
+    if (name == "PRIMARY") {
+      for (const auto& column : (*found)->get_columns())
+        if (column->get_name() == rows->get_text_at(2, row).value_or("") && rows->get_text_at(3, row))
+          column->set_primary_length(std::stoull(std::string(*rows->get_text_at(3, row))));
+      continue;
+    }
     auto& indexes = (*found)->get_indexes();
     if (!index || index->get_entity() != table || index->get_name() != name) {
       if (std::any_of(indexes.begin(), indexes.end(), [&](const auto& each) { return each->get_name() == name; }))
@@ -175,8 +125,6 @@ struct UserdataSynchronizer::Told {
   std::string pair;
   Outcome outcome = Outcome::NOT_ATTEMPTED;
   Written written;
-  // The rows read back while they were written, when all were.
-  std::optional<ReadBack::Result> read_along;
   std::size_t warnings = 0, changes = 0;
 
   std::string counted() const {
@@ -248,8 +196,8 @@ void UserdataSynchronizer::initialize() {
   SessionSettings target_session(get_server_target(), SessionSettings::Side::SOURCE);
   ReadSnapshot source_snapshot(source_side);
   ReadSnapshot target_snapshot(get_server_target());
-  const TableRead::Side source_read = side_of(*source_side, source_name);
-  const TableRead::Side target_read = side_of(*get_server_target(), target_name);
+  const TableRead::Side source_read = read_side(*source_side, source_name);
+  const TableRead::Side target_read = read_side(*get_server_target(), target_name);
 
   // The weight of a space in a collation, which a PAD SPACE collation pads the shorter text with.
   std::map<std::string, std::string> space_weights;
@@ -273,9 +221,9 @@ void UserdataSynchronizer::initialize() {
     auto target_table = std::find_if(target_schema->get_tables().begin(), target_schema->get_tables().end(),
                                      [&](const auto& table) { return table->get_name() == target_of; });
     if (target_table == target_schema->get_tables().end()) continue;
-    const Pairs keys = TableTrim::parse_fields(option(key("TABLE", name, "KEYS")));
-    const Pairs pairs = compared_columns(*source_table, **target_table,
-                                         TableTrim::parse_fields(option(key("TABLE", name, "FIELDS"))), keys);
+    const auto keys = TableTrim::parse_fields(option(key("TABLE", name, "KEYS")));
+    const auto pairs = compared_columns(*source_table, **target_table,
+                                        TableTrim::parse_fields(option(key("TABLE", name, "FIELDS"))), keys);
     if (pairs.empty() || !paired.insert(target_of).second) continue;
     std::vector<std::string> key_names;
     for (const auto& pair : keys) key_names.push_back(pair.second);
@@ -301,15 +249,25 @@ void UserdataSynchronizer::initialize() {
 
 void UserdataSynchronizer::compare(Compared& compared, const Connection& source_side) {
   const TableRead& read = compared.read;
-  OrderedRows source(*source_side,
-                     source_side->statement()->show_content(read.source.schema, read.source.schema, read.source.table,
-                                                            read.source_columns, "", read.source_order, 0, 0),
-                     read.merge, read.shown(), read.source.sort_length);
   auto& target_side = *get_server_target();
-  OrderedRows target(target_side,
-                     target_side.statement()->show_content(read.target.schema, read.target.schema, read.target.table,
-                                                           read.target_columns, "", read.target_order, 0, 0),
-                     read.merge, read.shown(), read.target.sort_length);
+  // A target that holds nothing pairs no row: the source is read as it comes, which spares its server
+  // a sort (of every column, for a table without a key).
+  const auto held =
+      target_side.execute_as_model("SELECT 1 FROM " + helpers::DatabaseHelper::quote_identifier(read.target.schema) +
+                                   "." + helpers::DatabaseHelper::quote_identifier(read.target.table) + " LIMIT 1");
+  const bool empty = !held || held->get_n_rows() == 0;
+  const MergeKey unordered;
+  const MergeKey& key = empty ? unordered : read.merge;
+  OrderedRows source(
+      *source_side,
+      source_side->statement()->show_content(read.source.schema, read.source.schema, read.source.table,
+                                             read.source_columns, "", empty ? "" : read.source_order, 0, 0),
+      key, read.shown(), read.source.sort_length);
+  OrderedRows target(
+      target_side,
+      target_side.statement()->show_content(read.target.schema, read.target.schema, read.target.table,
+                                            read.target_columns, "", empty ? "" : read.target_order, 0, 0),
+      key, read.shown(), read.target.sort_length);
   compared.file = std::make_unique<DifferenceFile>(m_spill);
   auto source_kept = source.model();
   auto target_kept = target.model();
@@ -318,7 +276,7 @@ void UserdataSynchronizer::compare(Compared& compared, const Connection& source_
   auto columns = target.model();
   std::vector<int> versions;
   const std::string reading = "comparing " + compared.target + ": ";
-  merge_rows(source, target, read.merge, nullptr, [&](int version, OrderedRows& s, OrderedRows& t) {
+  merge_rows(source, target, key, nullptr, [&](int version, OrderedRows& s, OrderedRows& t) {
     // The first rows of each side are shown beside the differences.
     if (version != model::data::ROW_DELETED && source_kept->get_n_rows() < PREVIEW_ROWS) s.copy_to(*source_kept);
     if (version != model::data::ROW_INSERTED && target_kept->get_n_rows() < PREVIEW_ROWS) t.copy_to(*target_kept);
@@ -445,12 +403,11 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
     }
   }
   if (failure.empty()) {
+    compared.write.lanes = !hold;
     auto& target = *get_server_target();
     if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
     const auto& builder = builder_of(get_server_target());
     const std::string writing = "synchronize data " + where + ": ";
-    // A table held with its triggers off is locked to other sessions, the reader's too.
-    auto along = hold ? nullptr : read_along(compared);
     try {
       told.written =
           BatchWriter(builder, compared.write)
@@ -459,10 +416,7 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
                   [&](std::size_t done) {
                     tell_activity(writing + std::to_string(done) + " of " + std::to_string(told.changes) +
                                   " rows written");
-                  },
-                  along ? BatchWriter::Inserted([&along](std::vector<RowTexts>&& rows) { along->add(std::move(rows)); })
-                        : nullptr);
-      if (along && told.written.committed && told.written.inserts_told) told.read_along = along->finish();
+                  });
     } catch (const std::exception& error) {  // Glib::Error too
       told.written.message = told.written.failure = error.what();
     }
@@ -484,40 +438,18 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
   return failure;
 }
 
-std::unique_ptr<ReadAlong> UserdataSynchronizer::read_along(const Compared& compared) {
-  // Only new rows into a table that held none: what is read then is what the run alone wrote.
-  if (!compared.write.was_empty || compared.deletes || compared.updates ||
-      (skipped_for(compared) & model::data::ROW_INSERTED) || !ReadAlong::fits(compared.read, compared.write))
-    return nullptr;
-  try {
-    auto reader = get_server_target()->open_copy();
-    if (!reader) return nullptr;
-    return std::make_unique<ReadAlong>(std::move(reader), builder_of(get_server_target()), compared.read,
-                                       compared.write);
-  } catch (const std::exception& error) {  // Glib::Error too
-    // Read back after the commit instead.
-    g_debug("no session to read back beside the writer: %s", error.what());
-    return nullptr;
-  }
-}
-
-void UserdataSynchronizer::read_back(Compared& compared, Told& told, std::size_t statement_bytes) {
+void UserdataSynchronizer::read_back(ReadBack& back, Compared& compared, Told& told) {
   const std::string where = compared.schema + "." + compared.target;
   // What was written may not be what is stored: a trigger, or another session since the comparison.
   try {
-    const auto source = source_reader();
-    ReadBack back(*get_server_target(), *source, builder_of(get_server_target()), compared.read, compared.write);
-    const std::size_t table_rows = compared.identical + compared.updates + compared.inserts;
-    const auto result = told.read_along ? *told.read_along
-                                        : back.run(*compared.file, skipped_for(compared), statement_bytes, told.changes,
-                                                   table_rows, [this] { return is_cancelled(); });
+    const auto result = back.run(skipped_for(compared), [this] { return is_cancelled(); });
     if (result.differ) {
       report_warning("target table " + where + ": " + row_count(result.differ) +
-                     " this run wrote read back otherwise (a trigger of the table or another session changed " +
-                     "them): " + result.query);
+                     " read back otherwise than the source holds them (a trigger of the table or another session " +
+                     "changed them): " + result.query);
       ++told.warnings;
     }
-  } catch (const Glib::Error& error) {
+  } catch (const std::exception& error) {  // Glib::Error too
     report_warning("target table " + where + " was written but could not be read back: " + error.what());
     ++told.warnings;
   }
@@ -608,9 +540,13 @@ void UserdataSynchronizer::handle() {
           m_compared.begin());
       Told& entry = told[at];
       const std::string where = compared->schema + "." + compared->target;
+      // The source is summed for the check while the target is written.
+      ReadBack back(*get_server_target(), *source_reader(), builder_of(get_server_target()), compared->read,
+                    compared->write);
+      back.begin(compared->identical + compared->updates + compared->inserts);
       const std::string failure =
           write_table(*compared, entry, triggers_off && triggered.count(compared->target), statement_bytes);
-      if (failure.empty() && !is_cancelled()) read_back(*compared, entry, statement_bytes);
+      if (failure.empty() && !is_cancelled()) read_back(back, *compared, entry);
       report_activity("");
       if (failure.empty()) {
         entry.outcome = entry.warnings ? Told::Outcome::WARNED : Told::Outcome::WRITTEN;

@@ -22,7 +22,7 @@ namespace orvandel::vossa::transform {
 
 struct Written;
 class DifferenceSpill;
-class ReadAlong;
+class ReadBack;
 
 // Brings the rows of the target schema's tables in line with the source schema's: rows only in the
 // target are deleted, rows that differ updated, rows only in the source inserted.
@@ -56,10 +56,9 @@ class ReadAlong;
 // Each table is written by a BatchWriter (deletes, updates, then multi-row inserts, in bounded
 // batches, in one transaction where the engine has them). A table whose statement the server
 // refuses stops there and fails, its failing statement named; the tables after it run only when
-// "OPTION|RESULT|CONTINUE" is "true". The rows written are read back by key (ReadBack) once the
-// table is let go; new rows of a table that held none and whose key is numeric are read back range
-// by range on a session of its own while the next ones are written (ReadAlong); rows that read back
-// otherwise (a trigger rewrote them, or another session changed them since) are told as a warning
+// "OPTION|RESULT|CONTINUE" is "true". Once a table is written and let go, both tables are compared
+// again by checksums the servers sum over buckets of rows (ReadBack); rows that read back otherwise
+// (a trigger rewrote them, or another session wrote them since the comparison) are told as a warning
 // with their count and a query that finds every one of them; the table is still written. The run
 // ends with one line per table pair: what it wrote, or that it failed or was stopped (and whether
 // it is as it was), was left out, had nothing to write or was not attempted.
@@ -140,11 +139,8 @@ private:
   int skipped_for(const Compared& compared) const;
   // Writes one table and reads it back; the failure that stopped it, or empty.
   std::string write_table(Compared& compared, Told& told, bool triggers_off, std::size_t& statement_bytes);
-  // A reader of the rows of a table while they are written, where that reads what the run wrote;
-  // null where they are read back after the commit.
-  std::unique_ptr<ReadAlong> read_along(const Compared& compared);
-  // Tells the rows of a written table that read back otherwise.
-  void read_back(Compared& compared, Told& told, std::size_t statement_bytes);
+  // Compares a written table again and tells the rows that read back otherwise.
+  void read_back(ReadBack& back, Compared& compared, Told& told);
   // The connection the source is read on: the source's own, or a session of its own when the target
   // is the same connection (two streams cannot share one).
   Connection source_reader();

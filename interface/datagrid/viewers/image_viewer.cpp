@@ -1,19 +1,22 @@
 #include "interface/datagrid/viewers/image_viewer.hpp"
 
-#include <giomm/memoryinputstream.h>
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/i18n.h>
 #include <glibmm/variant.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/label.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "interface/helpers/image_cache.hpp"
 #include "interface/widgets/animation_paintable.hpp"
+#include "marnel/core/c_handle.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/value_binary.hpp"
+#include "vossa/foundation/async.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -41,6 +44,10 @@ void ImageViewer::initialize(Gtk::Box& toolbar) {
   scrolled->set_vexpand(true);
   scrolled->set_child(*m_picture);
   append(*scrolled);
+  m_notice = Gtk::make_managed<Gtk::Label>();
+  m_notice->set_wrap(true);
+  m_notice->set_visible(false);
+  append(*m_notice);
 
   add_file_drop_target();
 
@@ -70,26 +77,54 @@ void ImageViewer::initialize(Gtk::Box& toolbar) {
   update_view_content();
 }
 
-void ImageViewer::show_placeholder() {
+void ImageViewer::show_placeholder(const std::string& notice) {
   m_showing_image = false;
   if (m_picture) m_picture->set_paintable({});
+  if (m_notice) {
+    m_notice->set_text(notice);
+    m_notice->set_visible(!notice.empty());
+  }
+}
+
+std::string ImageViewer::get_notice() const {
+  return m_notice && m_notice->get_visible() ? std::string(m_notice->get_text()) : std::string();
 }
 
 void ImageViewer::update_view_content() {
   if (!m_picture) return;
+  const unsigned decoding = ++m_decoding;
   auto* binary = dynamic_cast<model::data::ValueBinary*>(bound_value().get());
-  if (!binary) return show_placeholder();
-  auto bytes = binary->to_bytes();
-  try {
-    auto stream = Gio::MemoryInputStream::create();
-    stream->add_bytes(bytes);
-    m_paintable->load_stream(stream);
-    m_picture->set_paintable(m_paintable);
-    m_showing_image = true;
-  } catch (const Glib::Error&) {
-    // Bytes that are not a picture (a PDF, a text) just show nothing.
-    show_placeholder();
-  }
+  show_placeholder();
+  m_pending = binary != nullptr;
+  if (!binary) return;
+  // Decoded on a worker, the picture's size read before its pixels are made: a value may be a large
+  // picture, or bytes that only claim to be one.
+  auto bytes = ::orvandel::model::core::CHandle<GBytes, g_bytes_unref>(g_bytes_ref(binary->to_bytes()->gobj()));
+  using Decoded = ::orvandel::model::core::GObjectPtr<GdkPixbufAnimation>;
+  vossa::foundation::run_async<Decoded>(
+      [bytes = std::make_shared<decltype(bytes)>(std::move(bytes))] {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes->get(), &size));
+        auto loader = helpers::ImageCache::decode_bytes(std::string_view(data, size), _("The value"));
+        return Decoded::share(gdk_pixbuf_loader_get_animation(loader.get()));
+      },
+      [this, decoding](const std::shared_ptr<vossa::foundation::AsyncResult<Decoded>>& result) {
+        if (decoding != m_decoding) return;
+        m_pending = false;
+        try {
+          const Decoded animation = result->get();
+          if (!animation) return show_placeholder();
+          m_paintable->show(animation.get());
+          m_picture->set_paintable(m_paintable);
+          if (m_notice) m_notice->set_visible(false);
+          m_showing_image = true;
+        } catch (const Glib::Error& error) {
+          // Bytes that are not a picture (a PDF, a text) just show nothing; a picture too large to
+          // show says so.
+          show_placeholder(helpers::ImageCache::is_too_large(error) ? std::string(error.what()) : std::string());
+        }
+      },
+      G_PRIORITY_DEFAULT, get_cancellable());
 }
 
 void ImageViewer::on_resize(const Glib::VariantBase& parameter) {

@@ -10,6 +10,7 @@ class SimpleAction;
 class SimpleActionGroup;
 }  // namespace Gio
 namespace Gtk {
+class Label;
 class Picture;
 class PopoverMenu;
 }  // namespace Gtk
@@ -20,9 +21,9 @@ class AnimationPaintable;
 
 namespace orvandel::interface::datagrid {
 
-// Shows a binary value as a picture (animations play) and replaces it from a dropped or imported
-// file. The page "image" of the cell viewer panel, shown first, so it may be bound before its
-// first initialize; it then draws the value on the next bind.
+// Shows a binary value as a picture (animations play), decoded on a worker, and replaces it from a
+// dropped or imported file. The page "image" of the cell viewer panel, shown first, so it may be
+// bound before its first initialize; it then draws the value on the next bind.
 class ImageViewer : public CellViewerBase {
 public:
   ImageViewer();
@@ -35,21 +36,30 @@ public:
   Gtk::Picture* get_picture() { return m_picture; }
   // True while the picture shows the bound value rather than the placeholder.
   bool get_showing_image() const { return m_showing_image; }
+  // True while the bound value is being decoded.
+  bool get_decoding() const { return m_pending; }
+  // Why the bound value shows no picture, when it is one too large to show; empty otherwise.
+  std::string get_notice() const;
 
 protected:
   void update_view_content() override;
 
 private:
-  void show_placeholder();
+  // Nothing shown, but `notice` when given (why the picture is not shown).
+  void show_placeholder(const std::string& notice = {});
   void on_resize(const Glib::VariantBase& parameter);
   void handle_context_menu(int n_press, double x, double y);
 
   Gtk::Picture* m_picture = nullptr;
+  Gtk::Label* m_notice = nullptr;
   Gtk::PopoverMenu* m_popover = nullptr;
   Glib::RefPtr<widgets::AnimationPaintable> m_paintable;
   Glib::RefPtr<Gio::SimpleActionGroup> m_actions;
   Glib::RefPtr<Gio::SimpleAction> m_resize;
   bool m_showing_image = false;
+  // Counts the decodes started: only the last one's picture is shown.
+  unsigned m_decoding = 0;
+  bool m_pending = false;
 };
 
 }  // namespace orvandel::interface::datagrid

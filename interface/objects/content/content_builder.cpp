@@ -24,11 +24,13 @@
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
+#include "marnel/data/data_type.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/database_helper.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -219,6 +221,8 @@ void ContentBuilder::initialize(const Connection& connection,
   for (const auto& column : meta_table->get_columns()) {
     const std::string name = column->get_name();
     m_column_names.push_back(name);
+    const auto type = static_cast<model::data::DataType>(column->get_data_type());
+    if (model::data::is_integer_type(type) || model::data::is_numeric_type(type)) m_number_columns.insert(name);
     auto* check = Gtk::make_managed<Gtk::CheckButton>(name);
     check->set_use_underline(false);
     check->signal_toggled().connect(sigc::mem_fun(*this, &ContentBuilder::update_columns));
@@ -472,6 +476,7 @@ std::vector<ContentFilter::WhereRow> ContentBuilder::where_rows() const {
       row.column = widgets->column->get_label();
       row.operation = widgets->symbol;
       row.value = widgets->value->get_text();
+      row.number = m_number_columns.count(row.column) > 0;
     }
     rows.push_back(std::move(row));
   }
@@ -489,9 +494,17 @@ std::vector<ContentFilter::OrderRow> ContentBuilder::order_rows() const {
 
 const std::string& ContentBuilder::get_wheres() {
   auto statement = m_connection ? m_connection->statement() : nullptr;
-  m_wheres = ContentFilter::build_wheres(where_rows(), [&statement](const std::string& text) {
-    return statement ? statement->parse_expression(0, text) : std::string();
-  });
+  m_wheres = ContentFilter::build_wheres(
+      where_rows(),
+      [&statement](const std::string& text) {
+        return statement ? statement->parse_expression(0, text) : std::string();
+      },
+      [&statement](const ContentFilter::WhereRow& row) {
+        return statement ? statement->parse_condition(
+                               statement->quote_column(vossa::helpers::DatabaseHelper::quote_identifier(row.column)),
+                               row.operation, row.value, true)
+                         : std::string();
+      });
   return m_wheres;
 }
 

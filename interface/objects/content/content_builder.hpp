@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,8 @@ private:
   Gtk::Button* m_order_add = nullptr;
   std::vector<Gtk::CheckButton*> m_column_checks;
   std::vector<std::string> m_column_names;
+  // The columns that hold numbers: their values go in bare.
+  std::set<std::string> m_number_columns;
   std::vector<std::unique_ptr<WhereWidgets>> m_where;
   std::vector<std::unique_ptr<OrderWidgets>> m_order;
   Glib::RefPtr<Gio::Menu> m_where_column_menu;

@@ -1,5 +1,7 @@
 #include "interface/objects/content/content_filter.hpp"
 
+#include <glib.h>
+
 #include "interface/builder/ioperations.hpp"
 #include "vossa/helpers/database_helper.hpp"
 
@@ -77,7 +79,31 @@ std::vector<Item> balance(const std::vector<Item>& items) {
 
 }  // namespace
 
-std::string ContentFilter::build_wheres(const std::vector<WhereRow>& rows, const Parse& parse) {
+namespace {
+
+// "=" or "<>" with numbers separated by commas is a list of them.
+ContentFilter::WhereRow as_list(ContentFilter::WhereRow row) {
+  const bool equal = row.operation == "=" || row.operation.empty();
+  if ((!equal && row.operation != "<>" && row.operation != "!=") || row.value.find(',') == std::string::npos)
+    return row;
+  std::size_t start = 0;
+  while (start <= row.value.size()) {
+    std::size_t end = row.value.find(',', start);
+    if (end == std::string::npos) end = row.value.size();
+    std::string part = row.value.substr(start, end - start);
+    while (!part.empty() && g_ascii_isspace(part.front())) part.erase(part.begin());
+    while (!part.empty() && g_ascii_isspace(part.back())) part.pop_back();
+    if (!DatabaseHelper::is_number(part)) return row;
+    start = end + 1;
+  }
+  row.operation = equal ? "IN" : "!IN";
+  return row;
+}
+
+}  // namespace
+
+std::string ContentFilter::build_wheres(const std::vector<WhereRow>& rows, const Parse& parse,
+                                        const ParseNumber& number) {
   std::vector<Item> items;
   for (const auto& row : rows) {
     if (!row.active) continue;
@@ -86,7 +112,9 @@ std::string ContentFilter::build_wheres(const std::vector<WhereRow>& rows, const
       else if (row.bracket == ")") items.push_back({Item::Kind::CLOSE, ")", row.conjunction});
       continue;
     }
-    std::string condition = parse ? parse(expression(row)) : std::string();
+    std::string condition = row.number && number ? number(as_list(row))
+                            : parse              ? parse(expression(row))
+                                                 : std::string();
     if (condition.empty()) continue;
     items.push_back({Item::Kind::OPERAND, std::move(condition), row.conjunction});
   }

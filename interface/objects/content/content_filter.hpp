@@ -26,6 +26,8 @@ public:
     std::string bracket;
     // "AND" or "OR" when the row carries a conjunction button; empty otherwise.
     std::string conjunction;
+    // The column holds numbers.
+    bool number = false;
   };
 
   // One row of the ORDER list; `method` is "NONE", "ASC" or "DESC" (empty counts as "NONE").
@@ -37,6 +39,9 @@ public:
 
   // Turns "column<;>operator<;>value" into a condition, empty when the row gives none.
   using Parse = std::function<std::string(const std::string&)>;
+  // Turns a condition row of a column of numbers into a condition, a value that reads as a number
+  // going in bare.
+  using ParseNumber = std::function<std::string(const WhereRow&)>;
 
   // One operator of a condition row: its symbol, its label, and whether its value entry is used.
   struct Operation {
@@ -57,7 +62,10 @@ public:
   // The condition of the active rows. Rows are joined by the conjunction of the row before them
   // ("AND" when it has none); a bracket row adds its parenthesis, unmatched or empty brackets are
   // dropped or closed, and the text never ends in a conjunction.
-  static std::string build_wheres(const std::vector<WhereRow>& rows, const Parse& parse);
+  // A row of a column of numbers goes to `number` when there is one: "=" or "<>" with a list of
+  // numbers ("6,14") asks for any of them (IN, NOT IN), never for one text.
+  static std::string build_wheres(const std::vector<WhereRow>& rows, const Parse& parse,
+                                  const ParseNumber& number = {});
   // The order list of the active rows: each quoted column, with " ASC" or " DESC" when chosen.
   static std::string build_orders(const std::vector<OrderRow>& rows);
   // The default column of a new row: the n-th column while there is one, else the first; empty

@@ -7,6 +7,7 @@
 #include <giomm/error.h>
 #include <glibmm/i18n.h>
 #include <gtkmm/box.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/textview.h>
 #include <gtksourceview/gtksource.h>
@@ -15,6 +16,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_changes.hpp"
 #include "interface/datagrid/grid_paging.hpp"
+#include "interface/datagrid/istorable.hpp"
 #include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/owned_window.hpp"
@@ -38,9 +40,9 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/database_helper.hpp"
-#include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/table_engine.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -74,6 +76,21 @@ struct Page {
   Glib::RefPtr<TableModel> model;
   std::string sql;
 };
+
+// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: its UPDATE or
+// DELETE would find a row holding '?', or none. Each probe with the name of its row.
+std::vector<std::pair<std::string, std::string>> lookalike_probes(
+    const std::vector<datagrid::GridChanges::Change>& changes, const TableModel& origin,
+    const vossa::contracts::database::IBuildable& builder) {
+  std::vector<std::pair<std::string, std::string>> probes;
+  for (const auto& change : changes) {
+    if (change.action == vossa::contracts::database::SqlAction::INSERT || change.sql.empty()) continue;
+    auto original = datagrid::IStorable::get_original(*change.row);
+    auto probe = builder.build_lookalike_probe(origin, original ? *original : *change.row);
+    if (!probe.empty()) probes.emplace_back(std::move(probe), change.name);
+  }
+  return probes;
+}
 
 }  // namespace
 
@@ -109,6 +126,93 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
   m_grid->signal_transform_request().connect(sigc::mem_fun(*this, &ContentView::transform_request_handler));
   m_builder->signal_data_export().connect([this] { open_wizard<storages::export_::ExportAssistant>(); });
   m_builder->signal_data_import().connect([this] { open_wizard<storages::import::ImportAssistant>(); });
+  // Back from a worksheet that ended the transaction, the page tells what its end did to the rows.
+  signal_map().connect([this] { check_transaction_end(); });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] { check_transaction_end(); });
+  add_controller(focus);
+}
+
+void ContentView::check_transaction_end() {
+  using datagrid::GridChanges;
+  auto connection = get_connection();
+  auto origin = m_grid->get_model_origin();
+  if (m_in_transaction.empty() || m_checking_end || !connection || !origin) return;
+  // Each row saved is found again as it would be after a lost answer: stored, or not.
+  auto saves = std::make_shared<std::vector<Written>>(m_in_transaction);
+  std::vector<std::vector<std::string>> probes;
+  for (auto& save : *saves) {
+    for (auto& outcome : save.saved.outcomes)
+      if (outcome.fate == GridChanges::Fate::WRITTEN) outcome.fate = GridChanges::Fate::UNKNOWN;
+    probes.push_back(GridChanges::probes(save.changes, save.saved.outcomes, *connection->builder(), *origin));
+  }
+  m_checking_end = true;
+  auto* raw = connection.get();
+  using Read = std::optional<std::vector<std::vector<GridChanges::Probe>>>;
+  connection->run_async<Read>(
+      [raw, probes]() -> Read {
+        if (raw->transaction_status().open) return std::nullopt;
+        std::vector<std::vector<GridChanges::Probe>> read;
+        for (const auto& list : probes) {
+          read.emplace_back(list.size());
+          for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].empty()) continue;
+            try {
+              read.back()[i].rows = raw->execute_as_model(list[i], 1);
+            } catch (...) {
+              read.back()[i].error = message_of(std::current_exception());
+            }
+          }
+        }
+        return read;
+      },
+      [this, saves](const std::shared_ptr<AsyncResult<Read>>& result) {
+        m_checking_end = false;
+        Read read;
+        try {
+          read = result->get();
+        } catch (const Glib::Error& error) {
+          LoggingService::warning(nullptr, "reading the session's transaction failed: %s", error.what());
+          return;
+        }
+        // Still open: the rows are the transaction's yet.
+        if (!read) return;
+        bool undone = false, unknown = false;
+        for (std::size_t i = 0; i < saves->size() && i < read->size(); ++i) {
+          auto& save = (*saves)[i];
+          GridChanges::settle(save.changes, (*read)[i], save.saved.outcomes);
+          for (const auto& outcome : save.saved.outcomes) {
+            undone = undone || outcome.fate == GridChanges::Fate::ROLLED_BACK;
+            unknown = unknown || outcome.fate == GridChanges::Fate::UNKNOWN;
+          }
+        }
+        m_in_transaction.clear();
+        told_transaction_end(undone, unknown);
+      },
+      get_cancellable());
+}
+
+void ContentView::told_transaction_end(bool undone, bool unknown) {
+  if (!undone && !unknown) return;
+  const bool pending = m_grid->get_data_dirty();
+  if (!pending)
+    build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), m_page,
+                             m_page_size, {});
+  // Rows no key finds again (a view, a table without one): the page, loaded again, shows the table.
+  if (!undone && !pending) return;
+  if (!undone) {
+    dialogs::MessageBox::information(
+        *this, _("The open transaction has ended"),
+        _("The session's transaction ended, and whether it kept the rows this page saved into it is not known. "
+          "Refresh the page to see what the table holds; its pending edits are kept until then."));
+    return;
+  }
+  dialogs::MessageBox::information(
+      *this, _("The open transaction was rolled back"),
+      pending ? _("The session's transaction ended without the rows this page saved into it (a ROLLBACK undid them). "
+                  "Refresh the page to see what the table holds; its pending edits are kept until then.")
+              : _("The session's transaction ended without the rows this page saved into it (a ROLLBACK undid them). "
+                  "The page shows what the table holds now."));
 }
 
 // The wizards start on this page's table.
@@ -170,6 +274,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   if (!connection || limit <= 0 || page < 1) {
     return complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::INVALID_ARGUMENT, "no page to load")));
   }
+  m_page = page;
   const std::int64_t offset = static_cast<std::int64_t>(page - 1) * limit;
   auto statement = connection->statement();
   const std::string count_sql = statement->show_effected(get_database(), get_schema(), m_object, wheres);
@@ -215,7 +320,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         signal_property_changed().emit("message");
         m_model = loaded.model;
         // The table may have changed engine since the last save asked.
-        m_atomic.reset();
+        m_engine_asked = false;
         // The page shows what the table holds now: nothing is left to read again.
         drop_unsettled();
         describe_columns(*m_model);
@@ -430,24 +535,39 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
     return change.action == vossa::contracts::database::SqlAction::DELETE;
   });
   auto statements = datagrid::GridChanges::statements(changes);
+  auto probes = lookalike_probes(changes, *m_grid->get_model_origin(), *connection->builder());
 
   auto* raw = connection.get();
   const std::string schema = get_schema().empty() ? get_database() : get_schema();
-  // What the worker hands back: whether the table's engine kept the save whole, and what it did.
-  using Run = std::pair<bool, datagrid::GridChanges::Saved>;
+  // What the worker hands back: whether the table's engine keeps transactions (none: not known), and
+  // what the save did.
+  using Run = std::pair<std::optional<bool>, datagrid::GridChanges::Saved>;
+  std::optional<std::optional<bool>> known;
+  if (m_engine_asked) known = m_transactional;
   connection->run_async<Run>(
-      [raw, statements, schema, table = m_object, known = m_atomic] {
+      [raw, statements, probes, schema, table = m_object, known] {
         Run run{false, {}};
         if (statements.empty()) return run;
-        run.first = known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
-        run.second = datagrid::GridChanges::execute(*raw, statements, run.first);
+        for (const auto& [probe, name] : probes)
+          if (raw->execute_as_model(probe)->get_n_rows() > 0)
+            throw Gio::Error(Gio::Error::FAILED,
+                             Glib::ustring::compose(_("%1 cannot be told apart from other rows: a text in it holds "
+                                                      "characters this connection reads as '?', so its save could "
+                                                      "change another row. A key on the table tells its rows apart"),
+                                                    name));
+        run.first = known ? *known : vossa::supports::database::TableEngine::transactional(*raw, schema, table);
+        // Not known to be whole: each row is told as the server answers it.
+        run.second = datagrid::GridChanges::execute(*raw, statements, run.first.value_or(false));
         return run;
       },
       [this, changes, callback](const std::shared_ptr<AsyncResult<Run>>& result) {
         Written written{changes, {}};
         try {
           auto run = result->get();
-          if (!run.second.outcomes.empty()) m_atomic = run.first;
+          if (!run.second.outcomes.empty()) {
+            m_engine_asked = true;
+            m_transactional = run.first;
+          }
           written.saved = std::move(run.second);
         } catch (...) {
           // Nothing is known to have been sent.
@@ -514,7 +634,13 @@ void ContentView::finish_save(const Written& written, AsyncCallback<void> callba
       dialogs::MessageBox::warning(*this, lost_answer, GridChanges::report(written.changes, written.saved).detail);
     } else if (written.saved.users && !outcomes.empty() && !(m_told_users && m_grid->get_mode() == "live")) {
       // The transaction is the user's: the save neither commits nor ends it.
-      if (written.saved.way == GridChanges::Way::STATEMENTS)
+      if (written.saved.way == GridChanges::Way::STATEMENTS && !m_transactional)
+        dialogs::MessageBox::information(
+            *this, _("Saved in the open transaction's session"),
+            _("This session has a transaction open (begun in a worksheet, or autocommit is off), but whether the "
+              "table keeps transactions is not known (a view whose base tables cannot be read, or differ): a "
+              "ROLLBACK may or may not undo these rows."));
+      else if (written.saved.way == GridChanges::Way::STATEMENTS)
         dialogs::MessageBox::information(
             *this, _("Saved outside the open transaction"),
             _("This session has a transaction open (begun in a worksheet, or autocommit is off), but the table keeps "
@@ -528,6 +654,10 @@ void ContentView::finish_save(const Written& written, AsyncCallback<void> callba
       m_told_users = true;
     }
     if (!written.saved.users && !outcomes.empty()) m_told_users = false;
+    // Rows of a table known to keep no transactions are stored whatever the transaction's end.
+    if (written.saved.users && !outcomes.empty() &&
+        !(written.saved.way == GridChanges::Way::STATEMENTS && m_transactional == false))
+      m_in_transaction.push_back(written);
     return complete(callback);
   }
   const auto report = GridChanges::report(written.changes, written.saved);

@@ -136,13 +136,24 @@ private:
   Glib::RefPtr<Gio::Cancellable> m_count_cancellable;
   vossa::foundation::AsyncCallback<void> m_count_callback;
   std::optional<Place> m_pending_place;
-  // Whether the table's engine has transactions, once a save asked; asked again after a load.
-  std::optional<bool> m_atomic;
+  // Whether the table's engine (a view's: its base tables') has transactions, none when not known;
+  // once a save asked, asked again after a load.
+  bool m_engine_asked = false;
+  std::optional<bool> m_transactional;
   // The changes of a save whose fate is still unknown, held until read again.
   std::optional<Written> m_unsettled;
   // Live mode saves at every row left: a save inside the session's transaction is told once while it
   // stays open.
   bool m_told_users = false;
+  // Saves written into the session's open transaction, until it ends: then their rows are read again,
+  // and rows it undid (a worksheet's ROLLBACK) make the page load again and say so; rows no key finds
+  // again make it load again. Asked when the page shows or takes the focus.
+  std::vector<Written> m_in_transaction;
+  bool m_checking_end = false;
+  void check_transaction_end();
+  void told_transaction_end(bool undone, bool unknown);
+  // The page last asked for, loaded again after such an end.
+  int m_page = 1;
 };
 
 }  // namespace orvandel::interface::objects

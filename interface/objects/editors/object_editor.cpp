@@ -21,6 +21,7 @@
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
+#include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "marnel/setting/server.hpp"
 #include "marnel/transform/patcher.hpp"
@@ -487,20 +488,72 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
     return;
   }
   auto lossy = lossy_step(statements);
-  if (lossy.changes.empty() || !lossy.followed) {
+  if (lossy.probes.empty()) {
     run_save(statements, std::move(lossy), std::move(callback));
     return;
   }
-  // A later statement may still be refused, and the way back then cannot give these back: the user
-  // hears of them before anything runs.
+  count_at_stake(statements, std::move(lossy), std::move(callback));
+}
+
+void ObjectEditor::count_at_stake(const std::vector<std::string>& statements, LossyStep lossy,
+                                  AsyncCallback<void> callback) {
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  if (!builder) return run_save(statements, std::move(lossy), std::move(callback));
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < lossy.probes.size(); ++i)
+    sql += (i ? ", " : "") + std::string("COALESCE(SUM(") + lossy.probes[i].at_stake + "), 0)";
+  sql += " FROM " + builder->quote_id_object(*m_origin, true);
+  m_saving = true;
+  set_cursor_name("wait");
+  auto* raw = connection.get();
+  auto cancellable = get_cancellable();
+  connection->run_async<std::vector<std::string>>(
+      [raw, sql] {
+        std::vector<std::string> counts;
+        auto rows = raw->execute_as_model(sql, 0);
+        for (std::size_t i = 0; rows && rows->get_n_rows() > 0 && i < rows->get_n_columns(); ++i)
+          counts.push_back(std::string(rows->get_text_at(i, 0).value_or("0")));
+        return counts;
+      },
+      [this, cancellable, statements, lossy,
+       callback](const std::shared_ptr<AsyncResult<std::vector<std::string>>>& result) mutable {
+        if (cancellable->is_cancelled()) return complete(callback, cancelled_error());
+        set_cursor_name("default");
+        m_saving = false;
+        std::vector<std::string> counts;
+        try {
+          counts = result->get();
+        } catch (...) {
+          // Not counted: every change is named, as if it took values.
+        }
+        std::vector<std::string> taken;
+        for (std::size_t i = 0; i < lossy.probes.size(); ++i) {
+          const std::string count = i < counts.size() ? counts[i] : std::string();
+          if (count == "0") continue;
+          taken.push_back(count.empty()
+                              ? lossy.probes[i].change
+                              : std::string(Glib::ustring::compose(_("%1 (rows: %2)"), lossy.probes[i].change, count)));
+        }
+        // A column that holds no value, or no value a change would alter, loses nothing.
+        if (taken.empty()) return run_save(statements, lossy, callback);
+        ask_lossy(statements, lossy, taken, callback);
+      });
+}
+
+void ObjectEditor::ask_lossy(const std::vector<std::string>& statements, const LossyStep& lossy,
+                             const std::vector<std::string>& taken, AsyncCallback<void> callback) {
+  // The values go whether the save succeeds or a later statement is refused and the rest is put
+  // back: the user hears of them before anything runs.
+  const std::string detail =
+      lossy.followed ? Glib::ustring::compose(_("Should a later statement of this save be refused, the rest is put "
+                                                "back as it was, but not these:\n%1"),
+                                              join(taken, "\n"))
+                     : Glib::ustring::compose(_("This save loses these values for good:\n%1"), join(taken, "\n"));
   m_saving = true;
   auto cancellable = get_cancellable();
   dialogs::MessageBox::ask_yes_no_async(
-      *this, _("Some changes cannot be taken back"),
-      Glib::ustring::compose(_("Should a later statement of this save be refused, the rest is put back as it was, "
-                               "but not these:\n%1"),
-                             join(lossy.changes, "\n")),
-      false, _("Save"), _("Cancel"),
+      *this, _("Some changes cannot be taken back"), detail, false, _("Save"), _("Cancel"),
       [this, cancellable, statements, lossy, callback](const dialogs::MessageBox::AnswerResult& result) {
         if (cancellable->is_cancelled()) return complete(callback, cancelled_error());
         m_saving = false;
@@ -509,12 +562,24 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
       });
 }
 
+bool ObjectEditor::refused_for_transaction(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const Glib::Error& refused) {
+    return refused.domain() == vossa::supports::database::SessionTransaction::quark() &&
+           refused.code() == vossa::supports::database::SessionTransaction::OPEN;
+  } catch (...) {
+  }
+  return false;
+}
+
 ObjectEditor::LossyStep ObjectEditor::lossy_step(const std::vector<std::string>& statements) const {
   LossyStep step;
   auto connection = get_connection();
   auto builder = connection ? connection->builder() : nullptr;
   if (!builder || get_name_string().empty() || !m_origin->is_filled()) return step;
-  step.changes = builder->lossy_changes(*m_origin, *m_editing);
+  step.probes = builder->lossy_probes(*m_origin, *m_editing);
+  for (const auto& probe : step.probes) step.changes.push_back(probe.change);
   // The changes that lose values are clauses of the table's ALTER TABLE.
   for (std::size_t i = 0; i < statements.size() && step.at == std::string::npos; ++i)
     if (g_ascii_strncasecmp(statements[i].c_str(), "ALTER TABLE", 11) == 0) step.at = i;
@@ -582,7 +647,12 @@ void ObjectEditor::run_save(const std::vector<std::string>& statements, LossySte
           if (get_name_string().empty()) take_names(*m_editing);
           refill_origin();
         }
-        dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), detail);
+        if (refused_for_transaction(outcome.error))
+          // The reason is long: the heading names it, the body explains.
+          dialogs::MessageBox::error(
+              error_parent(), Glib::ustring::compose(save_error_format(), _("A transaction is open in this session")),
+              message);
+        else dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), detail);
         complete(callback, outcome.error);
       },
       get_cancellable());

@@ -14,6 +14,7 @@
 #include <gtkmm/stack.h>
 
 #include "interface/objects/worksheet.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/supports/database/statement_run.hpp"
 
 namespace Gtk {
@@ -194,11 +195,20 @@ private:
   // The changes of a table's save that lose values for good (IBuildable::lossy_changes), the place of
   // the ALTER TABLE that makes them, and whether a statement that may be refused follows it.
   struct LossyStep {
+    std::vector<vossa::contracts::database::IBuildable::LossyProbe> probes;
     std::vector<std::string> changes;
     std::size_t at = std::string::npos;
     bool followed = false;
   };
   LossyStep lossy_step(const std::vector<std::string>& statements) const;
+  // Whether the save was refused because the session holds a transaction open.
+  static bool refused_for_transaction(const std::exception_ptr& error);
+  // Counts the rows whose values the save takes, then asks before it runs when some would go (or
+  // when a later statement may be refused and the way back could not give them back).
+  void count_at_stake(const std::vector<std::string>& statements, LossyStep lossy,
+                      vossa::foundation::AsyncCallback<void> callback);
+  void ask_lossy(const std::vector<std::string>& statements, const LossyStep& lossy,
+                 const std::vector<std::string>& taken, vossa::foundation::AsyncCallback<void> callback);
   void run_save(const std::vector<std::string>& statements, LossyStep lossy,
                 vossa::foundation::AsyncCallback<void> callback);
   // What a failed save's box tells beneath the server's message: what was put back, what could not

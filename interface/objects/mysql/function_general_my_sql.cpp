@@ -11,6 +11,7 @@
 #include <gtkmm/columnview.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
@@ -127,6 +128,9 @@ FunctionGeneralMySQL::FunctionGeneralMySQL(const Glib::RefPtr<Gtk::Builder>& bui
       edited();
     };
   };
+  // The buttons leave the keyboard where it was: Return after "+" is no second row.
+  for (const char* id : {"button_append", "button_delete", "button_up", "button_down"})
+    helpers::get_widget<Gtk::Button>(builder, id).set_focus_on_click(false);
   helpers::get_widget<Gtk::Button>(builder, "button_append").signal_clicked().connect(rows_changed([this] {
     m_store->append(ParameterRow::create());
   }));
@@ -146,6 +150,16 @@ void FunctionGeneralMySQL::add_column(const char* title, int field) {
   factory->signal_setup().connect([this, field](const Glib::RefPtr<Gtk::ListItem>& item) {
     Gtk::ListItem* raw = item.get();
     auto row_of = [raw]() { return std::dynamic_pointer_cast<ParameterRow>(raw->get_item()); };
+    // A cell a click or Tab goes into picks its row, which Delete and the moves then act on.
+    auto picks_row = [this, raw](Gtk::Widget& cell) {
+      auto focus = Gtk::EventControllerFocus::create();
+      focus->signal_enter().connect([this, raw] {
+        const guint position = raw->get_position();
+        if (position != GTK_INVALID_LIST_POSITION && !m_selection->is_selected(position))
+          m_selection->select_item(position, true);
+      });
+      cell.add_controller(focus);
+    };
     if (field == DIRECTION || field == TYPE) {
       auto* drop_down =
           Gtk::make_managed<Gtk::DropDown>(field == DIRECTION ? m_directions : m_types, string_expression());
@@ -160,6 +174,7 @@ void FunctionGeneralMySQL::add_column(const char* title, int field) {
         if (field == TYPE) row->text.type.suffix.clear();
         edited();
       });
+      picks_row(*drop_down);
       raw->set_child(*drop_down);
       return;
     }
@@ -176,6 +191,7 @@ void FunctionGeneralMySQL::add_column(const char* title, int field) {
       if (field == VALUE) update_signature();
       else edited();
     });
+    picks_row(*entry);
     raw->set_child(*entry);
   });
   factory->signal_bind().connect([this, field](const Glib::RefPtr<Gtk::ListItem>& item) {

@@ -22,6 +22,8 @@ using vossa::foundation::AsyncResult;
 
 namespace {
 MetaForeignKey& key_of(MetaCells::Object& object) { return static_cast<MetaForeignKey&>(object); }
+// The mark of a key that refers to its own table, which the builder reads.
+constexpr const char* SELF = "__self__";
 }  // namespace
 
 MySQLPageForeign::MySQLPageForeign()
@@ -44,8 +46,24 @@ MySQLPageForeign::MySQLPageForeign(const Glib::RefPtr<Gtk::Builder>& builder)
                         [](MetaCells::Object& o) { return key_of(o).get_refer_schema(); },
                         [](MetaCells::Object& o, const std::string& t) { key_of(o).set_refer_schema(t); }, changed));
   auto table_cell = MetaCells::choice([this](MetaCells::Object& o) { return tables_of(key_of(o).get_refer_schema()); },
-                                      [](MetaCells::Object& o) { return key_of(o).get_refer_table(); },
-                                      [](MetaCells::Object& o, const std::string& t) { key_of(o).set_refer_table(t); },
+                                      [](MetaCells::Object& o) {
+                                        auto& key = key_of(o);
+                                        return key.get_refer_table().empty() && key.get_attribute_or(SELF) == "true"
+                                                   ? this_table()
+                                                   : key.get_refer_table();
+                                      },
+                                      [](MetaCells::Object& o, const std::string& t) {
+                                        auto& key = key_of(o);
+                                        // A table not yet named is referred to by the mark, and the builder writes its
+                                        // name.
+                                        if (t == this_table()) {
+                                          key.set_attribute(SELF, "true");
+                                          key.set_refer_table("");
+                                        } else {
+                                          key.remove_attribute(SELF);
+                                          key.set_refer_table(t);
+                                        }
+                                      },
                                       changed, {"refer_schema", "refer_table"});
   set_cells("column_table", table_cell);
   set_cells("column_refer",
@@ -95,6 +113,7 @@ Glib::RefPtr<Gtk::StringList> MySQLPageForeign::tables_of(const std::string& wan
   auto statement = connection ? connection->statement() : nullptr;
   if (!statement) return list;
   fill_lists_async({{list, statement->show_tables(database, database), 0, false}}, [this, database] {
+    if (database == get_database()) offer_self();
     // The rows of that database show their table now that it is listed.
     for (const auto& row : get_rows()) {
       auto key = std::dynamic_pointer_cast<MetaForeignKey>(row);
@@ -108,6 +127,21 @@ Glib::RefPtr<Gtk::StringList> MySQLPageForeign::tables_of(const std::string& wan
 void MySQLPageForeign::activate(const MetaObjectPtr& object_editing) {
   g_return_if_fail(object_editing != nullptr);
   m_edited = object_editing;
+  offer_self();
+}
+
+std::string MySQLPageForeign::this_table() { return _("(this table)"); }
+
+void MySQLPageForeign::offer_self() {
+  auto edited = m_edited.lock();
+  auto found = m_tables.find(get_database());
+  if (!edited || found == m_tables.end()) return;
+  // The table being designed may refer to itself, though the server does not list it yet.
+  const std::string name = edited->get_name().empty() ? this_table() : edited->get_name();
+  const auto& list = found->second;
+  for (guint i = 0; i < list->get_n_items(); ++i)
+    if (list->get_string(i).raw() == name) return;
+  list->append(name);
 }
 
 ITablePage::MetaList MySQLPageForeign::rows_of(const model::meta::MetaObject& object) const {
@@ -137,6 +171,16 @@ void MySQLPageForeign::pick_refer_columns(Gtk::Entry& entry, const MetaObjectPtr
   auto statement = connection ? connection->statement() : nullptr;
   if (!key || !statement) return;
   const std::string database = key->get_refer_schema().empty() ? get_database() : key->get_refer_schema();
+  auto edited = std::dynamic_pointer_cast<model::meta::MetaTable>(m_edited.lock());
+  const bool self = key->get_attribute_or(SELF) == "true" ||
+                    (edited && database == get_database() && key->get_refer_table() == edited->get_name());
+  if (self && edited) {
+    // Its columns as designed, saved or not.
+    auto* dialog = new datagrid::SelectableColumnsDialog(datagrid::TextTarget::of(entry), _("Columns"));
+    dialog->load_with_table(*edited);
+    present_owned(dialog);
+    return;
+  }
   int column = 0;
   const std::string sql = statement->show_structure(database, database, key->get_refer_table(), &column);
   auto* dialog = new datagrid::SelectableColumnsDialog(datagrid::TextTarget::of(entry), _("Columns"));

@@ -39,6 +39,9 @@ protected:
 
 private:
   explicit MySQLPageForeign(const Glib::RefPtr<Gtk::Builder>& builder);
+  // The entry of the table list that names the table being designed while it has no name.
+  static std::string this_table();
+  void offer_self();
   void pick_local_columns(Gtk::Entry& entry);
   void pick_refer_columns(Gtk::Entry& entry, const MetaObjectPtr& object);
 

@@ -1,6 +1,7 @@
 #include "interface/objects/pages/meta_cells.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <giomm/cancellable.h>
 #include <glibmm/i18n.h>
@@ -161,6 +162,16 @@ MetaCell::MetaCell(std::shared_ptr<const Recipe> recipe)
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_PRIMARY);
   click->signal_pressed().connect([this, raw = click.get()](int, double x, double y) { pressed(*raw, x, y); });
+  click->signal_released().connect([this](int, double, double) {
+    if (!std::exchange(m_click_pending, false)) return;
+    // Once GTK is done with the release.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+          if (m_editing && m_editor && m_recipe->clicked) m_recipe->clicked(*m_editor);
+        },
+        *this));
+  });
+  click->signal_stopped().connect([this] { m_click_pending = false; });
   add_controller(click);
   // Before GTK lets go of the cell: it must have no children left by then.
   signal_destroy().connect([this] {
@@ -267,6 +278,9 @@ void MetaCell::pressed(Gtk::GestureClick& gesture, double x, double) {
   auto* editor = begin_edit();
   if (!editor) return;
   if (on_icon(x) && m_recipe->icon_pressed) m_recipe->icon_pressed(*editor);
+  // A list opened by the press would be closed by its release, which lands outside it: a button's
+  // press waits for its release.
+  else if (m_recipe->clicked && gesture.get_current_event()) m_click_pending = true;
   else if (m_recipe->clicked) m_recipe->clicked(*editor);
 }
 

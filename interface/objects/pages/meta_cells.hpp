@@ -168,6 +168,8 @@ private:
   std::vector<sigc::connection> m_connections;
   sigc::connection m_focus_watch;
   bool m_editing = false;
+  // A press whose click runs at its release.
+  bool m_click_pending = false;
 };
 
 }  // namespace orvandel::interface::objects

@@ -199,8 +199,11 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
       [this] { gtk_filter_changed(m_custom_filter->gobj(), GTK_FILTER_CHANGE_DIFFERENT); });
   auto& button_search = helpers::get_widget<Gtk::ToggleButton>(builder, "button_search");
   // Hiding the entry keeps its text, and the filter keeps applying it.
-  button_search.signal_toggled().connect(
-      [this, &button_search] { m_search_entry->set_visible(button_search.get_active()); });
+  button_search.signal_toggled().connect([this, &button_search] {
+    m_search_entry->set_visible(button_search.get_active());
+    // Shown, it takes the keyboard: the search is typed at once.
+    if (button_search.get_active()) m_search_entry->grab_focus();
+  });
   for (const char* id : {"button_iconic", "button_detail"}) {
     auto& button = helpers::get_widget<Gtk::ToggleButton>(builder, id);
     button.signal_toggled().connect([this, &button] {
@@ -215,6 +218,11 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   helpers::attach_popover(GTK_WIDGET(m_pop_menu_detail.gobj()), GTK_WIDGET(m_view_detail->gobj()));
   m_pop_menu_iconic.set_has_arrow(false);
   helpers::attach_popover(GTK_WIDGET(m_pop_menu_iconic.gobj()), GTK_WIDGET(m_view_iconic->gobj()));
+  auto kinds = Gio::Menu::create();
+  kinds->append(_("New function"), "explorer.append-function");
+  kinds->append(_("New procedure"), "explorer.append-procedure");
+  m_pop_menu_append.set_menu_model(kinds);
+  helpers::attach_popover(GTK_WIDGET(m_pop_menu_append.gobj()), GTK_WIDGET(m_button_append->gobj()));
   auto pressed = Gtk::GestureClick::create();
   pressed->set_button(3);
   pressed->signal_pressed().connect([this](int, double x, double y) {
@@ -345,6 +353,8 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         set_database(database);
         set_schema(schema);
         set_extend(extend);
+        // A search typed for another kind would hide this kind's objects.
+        if (kind != m_kind) m_search_entry->set_text("");
         m_kind = kind;
         show_list(model);
         m_label_notice->set_text(notice);
@@ -352,7 +362,8 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         update_commands();
         // A MySQL database is its own schema: its name once says where the list comes from.
         const std::string place = schema.empty() || schema == database ? database : database + "." + schema;
-        m_message = Glib::ustring::compose(_("%1 list of %2"), get_title_of(kind), place);
+        m_message = place.empty() ? Glib::ustring::compose(_("%1 list"), get_title_of(kind))
+                                  : Glib::ustring::compose(_("%1 list of %2"), get_title_of(kind), place);
         show_layout();
         m_signal_explored.emit(true);
       },
@@ -538,6 +549,8 @@ void ExplorerView::open_context_menu(Gtk::PopoverMenu& popover, double x, double
   popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 0, 0));
   popover.popup();
 }
+
+void ExplorerView::ask_routine_kind() { m_pop_menu_append.popup(); }
 
 void ExplorerView::execute(const std::string& command) {
   auto rows = get_selected_rows();

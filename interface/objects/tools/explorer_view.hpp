@@ -85,6 +85,9 @@ public:
   std::vector<Glib::RefPtr<orvandel::model::data::RowModel>> get_selected_rows() const;
   // The context menu for the current kind, extend and selection; null when the map has none.
   Glib::RefPtr<Gio::MenuModel> get_context_menu() const;
+  // A list of both routine kinds cannot say which one a new routine is: Append asks, under its
+  // button, with the two kinds the list's menu offers.
+  void ask_routine_kind();
 
   Connection get_dbclient() const override { return get_connection(); }
 
@@ -119,6 +122,7 @@ private:
   Gtk::Button* m_button_append = nullptr;
   Gtk::PopoverMenu m_pop_menu_detail;
   Gtk::PopoverMenu m_pop_menu_iconic;
+  Gtk::PopoverMenu m_pop_menu_append;
   Glib::RefPtr<Gtk::Filter> m_custom_filter;
   Glib::RefPtr<Gtk::FilterListModel> m_filter_model;
   Glib::RefPtr<Gtk::SortListModel> m_sort_model;

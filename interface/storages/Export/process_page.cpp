@@ -45,7 +45,8 @@ void ProcessPage::initialize() {
 
 std::string ProcessPage::column_list(const vossa::contracts::database::IBuildable& builder,
                                      const std::vector<ExportColumn>* columns, const model::meta::MetaTable* table,
-                                     bool for_sql, std::vector<std::string>* rounded) {
+                                     bool for_sql, std::vector<std::string>* rounded,
+                                     std::map<std::string, vossa::supports::database::ExactRead::Declared>* declared) {
   using vossa::supports::database::ExactRead;
   std::vector<ExportColumn> all;
   if ((!columns || columns->empty()) && table && !table->get_columns().empty()) {
@@ -65,6 +66,7 @@ std::string ProcessPage::column_list(const vossa::contracts::database::IBuildabl
     if (meta && ExactRead::is_rounded(*meta)) {
       list += ExactRead::item(column.source, true, column.target);
       if (rounded) rounded->push_back(column.target);
+      if (declared) (*declared)[column.target] = ExactRead::declared(*meta);
       continue;
     }
     list += builder.quote_id_names({column.source}, "");
@@ -127,12 +129,14 @@ void ProcessPage::export_data_to_file() {
               table->get_columns().clear();
             }
             std::vector<std::string> rounded;
-            const std::string list = column_list(*connection->builder(), &chosen, table.get(), job->for_sql, &rounded);
+            std::map<std::string, vossa::supports::database::ExactRead::Declared> declared;
+            const std::string list =
+                column_list(*connection->builder(), &chosen, table.get(), job->for_sql, &rounded, &declared);
             const std::string sql =
                 connection->statement()->show_content(job->database, job->schema, object.name, list, "", "", 0, 0);
             exporter->get_options()["TABLENAME"] = object.name;
             auto reader = connection->execute_reader(sql);
-            exporter->export_reader_to_file(*reader, object.file, {}, rounded);
+            exporter->export_reader_to_file(*reader, object.file, {}, rounded, declared);
             summary += format("exporting %s to file %s successfully.\n", object.name, object.file);
           } catch (const std::exception& error) {
             summary += format("exporting %s to file %s failed:\n\t===>%s\n", object.name, object.file, error.what());

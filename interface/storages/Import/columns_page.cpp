@@ -7,6 +7,7 @@
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/expression.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/signallistitemfactory.h>
@@ -17,6 +18,7 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/data_helper.hpp"
+#include "interface/helpers/form_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/storages/Import/import_assistant.hpp"
 #include "interface/widgets/table_rows.hpp"
@@ -57,7 +59,9 @@ class TargetCell : public Gtk::DropDown {
 public:
   explicit TargetCell(const Glib::RefPtr<Gtk::StringList>& targets) {
     set_model(targets);
+    set_expression(Gtk::PropertyExpression<Glib::ustring>::create(GTK_TYPE_STRING_OBJECT, "string"));
     set_enable_search(true);
+    helpers::FormHelper::type_to_search(*this);
     set_valign(Gtk::Align::CENTER);
     property_selected().signal_changed().connect([this] {
       if (m_binding || !m_mapping) return;
@@ -140,6 +144,7 @@ ColumnsPage::ColumnsPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
   m_import.set_table(model::meta::MetaTable::create_with_names(
       get_option(options, "DATABASE"), get_option(options, "SCHEMA"), get_option(options, "TABLENAME")));
 
+  for (auto* combo : {&combo_database, &combo_schema, &combo_table}) helpers::FormHelper::type_to_search(*combo);
   combo_database.property_selected().signal_changed().connect([this] {
     if (!m_filling) combo_database_changed_handler();
   });
@@ -261,8 +266,14 @@ void ColumnsPage::combo_table_changed_handler() {
 }
 
 void ColumnsPage::remap() {
+  // A file without a header names its columns by number: they go to the table's in order.
+  const bool by_position = get_option(m_wizard.get_options(), "HAS_HEADER") == "false";
   for (guint i = 0; i < mappings->get_n_items(); ++i) {
     auto row = mappings->get_item(i);
+    if (by_position) {
+      row->set_target(i + 1 < targets->get_n_items() ? std::string(targets->get_string(i + 1)) : std::string());
+      continue;
+    }
     const std::string source = TableRows::strip(row->get_source());
     row->set_target(position_of(targets, source) != GTK_INVALID_LIST_POSITION ? source : std::string());
   }

@@ -10,6 +10,8 @@
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/spinner.h>
@@ -38,15 +40,19 @@ DataPreview& preview_in(const Glib::RefPtr<Gtk::Builder>& builder, const char* b
   auto* preview = Gtk::make_managed<DataPreview>();
   preview->set_hexpand(true);
   preview->set_vexpand(true);
-  // Against the 120 px the pair list asks for, the rows of both sides get about two thirds of any
-  // height the window has, until the divider is moved.
+  // The pair list takes the height of its rows, up to a limit; the rows of both sides get the rest,
+  // never less than this, until the divider is moved.
   preview->set_size_request(-1, 270);
   helpers::get_widget<Gtk::Box>(builder, box).append(*preview);
   return *preview;
 }
 
+bool changes_nothing(const UserdataSynchronizer::TableSummary& summary) {
+  return summary.inserts + summary.updates + summary.deletes + summary.switched_off == 0;
+}
+
 std::string summary_text(const UserdataSynchronizer::TableSummary& summary) {
-  if (summary.inserts + summary.updates + summary.deletes + summary.switched_off == 0) return _("Identical");
+  if (changes_nothing(summary)) return _("Identical");
   std::string text = Glib::ustring::compose(_("%1 to insert, %2 to update, %3 to delete"), summary.inserts,
                                             summary.updates, summary.deletes);
   // Rows that differ but stay as they are must not read as identical.
@@ -105,6 +111,32 @@ public:
   void unbind() {}
 };
 
+// The pair list's scroller: the divider above the rows of both sides stands at its minimum height,
+// which is the height of the listed pairs, between its least and most content heights.
+class PairScroller : public Gtk::ScrolledWindow {
+protected:
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override {
+    Gtk::ScrolledWindow::measure_vfunc(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+    if (orientation == Gtk::Orientation::VERTICAL) minimum = natural;
+  }
+};
+
+// Moves the list of `builder`'s scroller into a PairScroller with the same settings.
+void fit_pair_list(const Glib::RefPtr<Gtk::Builder>& builder) {
+  auto& built = helpers::get_widget<Gtk::ScrolledWindow>(builder, "scroller_tables");
+  auto* scroller = Gtk::make_managed<PairScroller>();
+  scroller->set_min_content_height(built.get_min_content_height());
+  scroller->set_max_content_height(built.get_max_content_height());
+  scroller->set_propagate_natural_height(true);
+  auto* list = built.get_child();
+  g_object_ref(list->gobj());
+  built.unset_child();
+  scroller->set_child(*list);
+  g_object_unref(list->gobj());
+  helpers::get_widget<Gtk::Paned>(builder, "paned").set_start_child(*scroller);
+}
+
 }  // namespace
 
 ResultPage::ResultPage(TransformAssistant& wizard)
@@ -121,6 +153,7 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       m_paned(helpers::get_widget<Gtk::Widget>(builder, "paned")),
       m_empty(helpers::get_widget<Gtk::Widget>(builder, "status_empty")) {
   m_title = _("Result preview");
+  fit_pair_list(builder);
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   table = TableRows::create({"selection", "source", "target", "insert", "update", "delete", "identical", "summary",
                              "insert_mark", "update_mark", "delete_mark", "identical_mark"},
@@ -135,7 +168,7 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
         TableRows::set_flag(row, SELECTION, active);
       }));
   for (const auto& [id, which] : {std::pair{"column_table_source", SOURCE}, std::pair{"column_table_target", TARGET}})
-    column(id)->set_factory(ListCells::label(which));
+    column(id)->set_factory(ListCells::name(which));
   column("column_rows_summary")->set_factory(ListCells::cells<SummaryCell>([] {
     return Gtk::make_managed<SummaryCell>();
   }));
@@ -223,9 +256,11 @@ void ResultPage::toolbar_button_clicked() {
   m_listed.clear();
   for (std::size_t i = 0; i < m_summaries.size(); ++i) {
     const auto& summary = m_summaries[i];
-    const std::size_t counts[] = {summary.inserts, summary.updates, summary.deletes, summary.identical};
-    bool shown = all;
-    for (std::size_t k = 0; k < 4 && !shown; ++k) shown = m_filters[k + 1]->get_active() && counts[k] > 0;
+    const std::size_t counts[] = {summary.inserts, summary.updates, summary.deletes};
+    // A pair with nothing to change is listed only while Identical is on; one with changes while
+    // All or the button of one of its kinds of change is.
+    bool shown = changes_nothing(summary) ? m_filters[4]->get_active() : all;
+    for (std::size_t k = 0; k < 3 && !shown; ++k) shown = m_filters[k + 1]->get_active() && counts[k] > 0;
     if (!shown) continue;
     auto mark = [](bool on) { return on ? "true" : "false"; };
     const auto& marks = m_cell_marks[i];

@@ -1,5 +1,7 @@
 #include "interface/storages/Transform/script_page.hpp"
 
+#include <utility>
+
 #include <glib/gstdio.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -10,7 +12,6 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/helpers/user_folders.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
@@ -18,34 +19,24 @@
 #include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/isynchronize.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
+#include "vossa/transform/work_folder.hpp"
 
 namespace orvandel::interface::storages::transform {
 
 namespace {
 
-// What the page shows of a script, and the file that holds the whole when that is more.
+// What the page shows of a script, and whether that is all of it.
 struct Shown {
-  std::string text, file;
+  std::string text;
+  bool whole = true;
 };
 
-// A data synchronisation's script, written to a file of its own as it is generated; shown whole when
-// short, else by its head (up to a line's end) and where the rest is.
-Shown data_script(vossa::transform::UserdataSynchronizer& engine, std::size_t shown_bytes) {
-  const std::string folder = helpers::UserFolders::cache();
+// The script a data synchronisation writes to a file when asked for it whole.
+std::string script_path() {
+  const std::string folder = vossa::transform::WorkFolder::get();
   if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-    return {vossa::transform::DeployScript::text(engine.generate()), {}};
-  const std::string path = Glib::build_filename(folder, "data-sync-" + std::to_string(g_get_real_time()) + ".sql");
-  auto written = vossa::transform::DeployScript::write(
-      path, [&engine](const auto& each) { engine.generate_to(each); }, shown_bytes + 1);
-  if (written.bytes <= shown_bytes) {
-    g_unlink(path.c_str());
-    return {std::move(written.head), {}};
-  }
-  std::string head = written.head.substr(0, written.head.rfind('\n', shown_bytes) + 1);
-  head += Glib::ustring::compose(_("-- The script goes on: %1 statements, %2 bytes in all, are in %3\n"),
-                                 written.statements, written.bytes, path)
-              .raw();
-  return {std::move(head), path};
+    throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_NOENT, _("There is no cache folder to write the script to."));
+  return vossa::transform::WorkFolder::script_path();
 }
 
 }  // namespace
@@ -54,7 +45,10 @@ ScriptPage::ScriptPage(TransformAssistant& wizard)
     : ScriptPage(wizard, helpers::create_builder("/app/gtk/Storages/Transform/script.ui")) {}
 
 ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder)
-    : BasePage(wizard), editor(*Gtk::make_managed<editor::CodeView>()), m_transform(wizard) {
+    : BasePage(wizard),
+      editor(*Gtk::make_managed<editor::CodeView>()),
+      button_write(helpers::get_widget<Gtk::Button>(builder, "button_write")),
+      m_transform(wizard) {
   m_title = _("Deployment script");
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   if (auto setting = helpers::ServiceHelper::setting()) editor.initialize(setting, nullptr, true);
@@ -62,6 +56,7 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   editor.set_hexpand(true);
   editor.set_vexpand(true);
   helpers::get_widget<Gtk::Box>(builder, "editor_box").append(editor);
+  button_write.signal_clicked().connect([this] { write_script(); });
   helpers::get_widget<Gtk::Button>(builder, "button_save").signal_clicked().connect([this] { m_transform.save(); });
   helpers::get_widget<Gtk::Button>(builder, "button_save_as").signal_clicked().connect([this] {
     m_transform.save_prompt();
@@ -71,6 +66,8 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
     if (get_is_initialized()) generate();
   });
 }
+
+ScriptPage::~ScriptPage() { vossa::transform::WorkFolder::remove_script(m_script_file); }
 
 void ScriptPage::initialize() { generate(); }
 
@@ -85,14 +82,21 @@ void ScriptPage::generate() {
   }
   m_generating = true;
   m_again = false;
+  // The script of earlier choices is not kept: each generation would leave another.
+  vossa::transform::WorkFolder::remove_script(std::exchange(m_script_file, {}));
   if (m_state == PageState::ORIGINAL) m_state = PageState::INITIALIZED;
   begin_busy(_("Generating the script..."));
   auto holds = m_transform.keep_connections();
   vossa::foundation::run_async<Shown>(
       [engine, holds] {
-        if (auto data = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(engine))
-          return data_script(*data, SHOWN_BYTES);
-        return Shown{vossa::transform::DeployScript::text(engine->generate()), {}};
+        // A data synchronisation's script grows with the rows: only what the page shows is
+        // generated, and the rest when the user asks for it.
+        if (auto data = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(engine)) {
+          auto head = vossa::transform::DeployScript::head_of([&data](const auto& each) { data->generate_to(each); },
+                                                              SHOWN_BYTES);
+          return Shown{std::move(head.text), head.complete};
+        }
+        return Shown{vossa::transform::DeployScript::text(engine->generate()), true};
       },
       [this](const std::shared_ptr<vossa::foundation::AsyncResult<Shown>>& result) {
         end_busy();
@@ -103,13 +107,12 @@ void ScriptPage::generate() {
         }
         std::string failure;
         try {
-          const auto shown = result->get();
-          const std::string& text = shown.text;
-          m_script_file = shown.file;
-          // Highlighting a script of many thousand statements holds the window for minutes: past a
-          // size it is shown as plain text.
-          editor.set_language(text.size() > PLAIN_BYTES ? "" : "sql");
-          editor.set_text(text);
+          auto shown = result->get();
+          m_script_file.clear();
+          m_head = shown.whole ? std::string() : std::move(shown.text);
+          button_write.set_visible(!shown.whole);
+          show_text(shown.whole ? shown.text
+                                : m_head + _("-- The script goes on: Write script writes it whole to a file.\n"));
           m_state = PageState::COMPLETED;
           // The structure is read anew for every script: the output page may run this one.
           if (m_transform.get_mode() == TransformMode::SynchronizeStructure && m_transform.output_page)
@@ -122,6 +125,50 @@ void ScriptPage::generate() {
         }
         // Not completed: the next showing tries again.
         if (m_state != PageState::COMPLETED) m_state = PageState::ORIGINAL;
+        dialogs::MessageBox::error(*this, failure, "");
+      },
+      G_PRIORITY_DEFAULT_IDLE, get_cancellable());
+}
+
+void ScriptPage::show_text(const std::string& text) {
+  // Highlighting a script of many thousand statements holds the window for minutes: past a size it
+  // is shown as plain text.
+  editor.set_language(text.size() > PLAIN_BYTES ? "" : "sql");
+  editor.set_text(text);
+}
+
+void ScriptPage::write_script() {
+  auto engine = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(m_transform.get_transformer());
+  if (!engine || m_generating || m_head.empty()) return;
+  m_generating = true;
+  begin_busy(_("Writing the script..."));
+  auto holds = m_transform.keep_connections();
+  using Written = std::pair<std::string, vossa::transform::DeployScript::Written>;
+  vossa::foundation::run_async<Written>(
+      [engine, holds] {
+        std::string path = script_path();
+        auto written = vossa::transform::DeployScript::write(
+            path, [&engine](const auto& each) { engine->generate_to(each); }, 0);
+        return Written{std::move(path), written};
+      },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<Written>>& result) {
+        end_busy();
+        m_generating = false;
+        std::string failure;
+        try {
+          const auto written = result->get();
+          m_script_file = written.first;
+          button_write.set_visible(false);
+          show_text(m_head +
+                    Glib::ustring::compose(_("-- The script goes on: %1 statements, %2 bytes in all, are in %3\n"),
+                                           written.second.statements, written.second.bytes, m_script_file)
+                        .raw());
+          if (m_again) generate();
+          return;
+        } catch (const std::exception& error) {  // Glib::Error too
+          failure = error.what();
+        }
+        if (m_again) generate();
         dialogs::MessageBox::error(*this, failure, "");
       },
       G_PRIORITY_DEFAULT_IDLE, get_cancellable());

@@ -135,7 +135,7 @@ TablesPage::TablesPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   selection = Gtk::MultiSelection::create(pairs);
   view_tables.set_model(selection);
   auto column = [&](const char* id) { return helpers::get_object<Gtk::ColumnViewColumn>(builder, id); };
-  column("column_table_source")->set_factory(ListCells::label(SOURCE));
+  column("column_table_source")->set_factory(ListCells::name(SOURCE));
   column("column_selection")
       ->set_factory(ListCells::toggle(SELECTION, [](model::data::RowModel& row, std::size_t, bool active) {
         TableRows::set_flag(row, SELECTION, active);

@@ -495,27 +495,72 @@ TEST_F(Application, ASettingsFileThatIsNoFileToReadIsRefusedToldAndKept) {
   g_remove(settings.c_str());
 }
 
-// A style sheet the user's theme folder holds that is a pipe no one writes to does not hold the
-// start: the window shows with the built-in sheet, and the pipe is left as it was.
-TEST_F(Application, AStyleSheetThatIsAPipeNeitherHoldsTheStartNorIsReplaced) {
+// A style sheet the user's theme folder holds that is a pipe no one writes to, or one that imports
+// such a pipe or an endless device or draws the window with one, neither holds the start nor ends the
+// program: the window shows with the built-in sheet and goes on after it has drawn, and the user's
+// file is left as it was.
+TEST_F(Application, AStyleSheetThatIsOrNamesAPipeOrADeviceNeitherHoldsTheStartNorIsReplaced) {
   const std::string theme = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI", "Profile", "Theme");
   const std::string sheet = Glib::build_filename(theme, "stylesheet.css");
+  const std::string pipe = Glib::build_filename(theme, "pipe.css");
   g_mkdir_with_parents(theme.c_str(), 0700);
+  const struct {
+    const char* name;
+    std::string text;  // empty: the sheet itself is the pipe
+  } cases[] = {
+      {"pipe", ""},
+      {"imports_pipe", "@import url(\"file://" + pipe + "\");\nwindow { color: red; }\n"},
+      {"imports_device", "@import url(\"file:///dev/zero\");\n"},
+      {"window_background_device", "window { background-image: url(\"file:///dev/zero\"); }\n"},
+  };
+  // How often the log says the user's sheet was not loaded, and why.
+  const std::string logs = Glib::build_filename(test_home, ".local/share/Pellwick/Orvandel MySQL AI", "logs");
+  auto logged = [&](const std::string& what) {
+    std::size_t count = 0;
+    if (!Glib::file_test(logs, Glib::FileTest::IS_DIR)) return count;
+    for (const std::string name : Glib::Dir(logs)) {
+      const std::string text = Glib::file_get_contents(Glib::build_filename(logs, name));
+      for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    }
+    return count;
+  };
+  const std::string refused = "Failed to load style sheet: " + sheet, named = "names what the program does not read";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t refused_before = logged(refused), named_before = logged(named);
+    g_remove(sheet.c_str());
+    g_remove(pipe.c_str());
+    if (c.text.empty()) {
+      ASSERT_EQ(mkfifo(sheet.c_str(), 0600), 0);
+    } else {
+      ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+      Glib::file_set_contents(sheet, c.text);
+    }
+    bool shown = false, drawn = false, went_on = false;
+    const int status = run([&](TestApplication& app) {
+      auto* window = app.get_workbench();
+      shown = tests::iterate_until([&] { return window->get_mapped(); });
+      drawn = shown && tests::frame_painted(GTK_WIDGET(window->gobj()));
+      save_png(*window, std::string("main_window_style_sheet_") + c.name);
+      // Drawn once more after the first frame, the program still answers.
+      window->queue_draw();
+      went_on = tests::frame_painted(GTK_WIDGET(window->gobj()));
+      window->close();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(went_on);
+    struct stat info {};
+    ASSERT_EQ(lstat(sheet.c_str(), &info), 0);
+    if (c.text.empty()) EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    else EXPECT_EQ(Glib::file_get_contents(sheet), c.text);
+    // Refused before the toolkit saw it: a device it opened itself would only cost it time.
+    EXPECT_EQ(logged(refused), refused_before + 1);
+    EXPECT_EQ(logged(named), named_before + (c.text.empty() ? 0 : 1));
+  }
   g_remove(sheet.c_str());
-  ASSERT_EQ(mkfifo(sheet.c_str(), 0600), 0);
-  bool shown = false;
-  const int status = run([&](TestApplication& app) {
-    auto* window = app.get_workbench();
-    shown = tests::iterate_until([&] { return window->get_mapped(); });
-    save_png(*window, "main_window_style_sheet_pipe");
-    window->close();
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(shown);
-  struct stat info {};
-  ASSERT_EQ(lstat(sheet.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  g_remove(sheet.c_str());
+  g_remove(pipe.c_str());
 }
 
 TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {

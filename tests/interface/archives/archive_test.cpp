@@ -29,6 +29,7 @@
 #include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
 #include "marnel/core/regular_file.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace archive_test {
 namespace {
@@ -269,7 +270,9 @@ TEST_F(ArchiveTest, PicturesAreKeptInsideTheModel) {
   auto nodes = ModelArchive::create(Gio::File::create_for_path(file))->load(nullptr);
   ASSERT_EQ(nodes.size(), 1u);
   auto read = std::dynamic_pointer_cast<model::Image>(nodes[0]);
-  ASSERT_TRUE(read && read->get_pixbuf());
+  // Pictures are read on a worker, and show when they are in.
+  ASSERT_TRUE(read && orvandel::tests::iterate_until([&] { return !read->is_loading(); }));
+  ASSERT_TRUE(read->get_pixbuf());
   EXPECT_EQ(read->get_pixbuf()->get_width(), 4);
 }
 
@@ -315,12 +318,14 @@ TEST_F(ArchiveTest, PicturesNamedOutsideTheModelAreNotFollowed) {
   auto refused = model::Image::create();
   refused->initialize(nullptr, 0, 0);
   refused->set_filename(huge);
+  ASSERT_TRUE(orvandel::tests::iterate_until([&] { return !refused->is_loading(); }));
   EXPECT_FALSE(refused->get_pixbuf());
   const std::string file = Glib::build_filename(m_root, "mine.ydm");
   auto archive = ModelArchive::create(Gio::File::create_for_path(file));
   auto image = model::Image::create();
   image->initialize(nullptr, 0, 0);
   image->set_filename(picture);
+  ASSERT_TRUE(orvandel::tests::iterate_until([&] { return !image->is_loading(); }));
   ASSERT_TRUE(image->get_pixbuf());
   archive->save({image});
   EXPECT_EQ(entries_of(file).size(), 2u);

@@ -28,6 +28,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/picker_answers.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/support/pictures.hpp"
 #include "vossa/foundation/services.hpp"
 
 namespace orvandel::interface::datagrid::cell_viewer_gui_test {
@@ -118,7 +119,8 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   m_panel->bind(m_model, row, 2);
   m_panel->set_active("image");
   ASSERT_NE(image.get_picture(), nullptr);
-  EXPECT_TRUE(image.get_showing_image());
+  // Decoded on a worker, shown once it is in.
+  ASSERT_TRUE(tests::iterate_until([&] { return image.get_showing_image(); }));
   EXPECT_EQ(gtk_picture_get_content_fit(image.get_picture()->gobj()), GTK_CONTENT_FIT_CONTAIN);
   EXPECT_TRUE(image.activate_action("ImageViewer.resize", Glib::Variant<int>::create(2)));
   EXPECT_EQ(gtk_picture_get_content_fit(image.get_picture()->gobj()), GTK_CONTENT_FIT_COVER);
@@ -129,7 +131,19 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
                       orvandel::model::data::ValueBinary::create("%PDF-1.4 not a picture", DataType::LARGE_BINARY),
                       orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
   m_panel->bind(m_model, pdf, 2);
+  ASSERT_TRUE(tests::iterate_until([&] { return !image.get_decoding(); }));
   EXPECT_FALSE(image.get_showing_image());
+  EXPECT_EQ(image.get_notice(), "");
+
+  // A picture of 900 million pixels is refused once its size is read, and the viewer says why.
+  auto huge = add_row({orvandel::model::data::ValueInt32::create(3), orvandel::model::data::ValueString::create("z"),
+                       orvandel::model::data::ValueBinary::create(tests::black_png(30000), DataType::LARGE_BINARY),
+                       orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
+  m_panel->bind(m_model, huge, 2);
+  ASSERT_TRUE(tests::iterate_until([&] { return !image.get_decoding(); }));
+  EXPECT_FALSE(image.get_showing_image());
+  EXPECT_EQ(image.get_notice(), "The value is a picture of 30000 x 30000 pixels, more than the 64 million shown");
+  save_png(*m_window, "cell-viewer-image-too-large");
 
   // A NULL cell of a binary column takes the file's bytes and reports the change.
   pdf->set_value_at(2, orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY));
@@ -144,7 +158,8 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   ASSERT_NE(binary, nullptr);
   EXPECT_EQ(binary->get_bytes(), png);
   EXPECT_EQ(m_panel_changes, 1);
-  EXPECT_TRUE(image.get_showing_image());
+  EXPECT_TRUE(tests::iterate_until([&] { return image.get_showing_image(); }));
+  EXPECT_EQ(image.get_notice(), "");
 
   // The import's failure message, empty when none ("(no answer)" when none came).
   auto import_failure = [&](const std::string& path) {

@@ -85,6 +85,34 @@ TEST_F(RowCopierServer, WithoutKeyFieldsEveryFieldFindsOneRow) {
   EXPECT_EQ(sql("SELECT COUNT(*) FROM t"), "1\n");
 }
 
+// A unique key holding NULL finds every row with NULL there: the copy of such a row, run by the
+// client, reaches that one row, while a row whose key holds a value is still found by its key.
+TEST_F(RowCopierServer, AUniqueKeyHoldingNullFindsOneRowByEveryField) {
+  sql("CREATE TABLE t (u INT NULL UNIQUE, v VARCHAR(10)); "
+      "INSERT INTO t VALUES (NULL,'a'),(NULL,'a'),(NULL,'b'),(1,'a')");
+  auto row = [](const char* u, const char* v) {
+    CopySource::Item item;
+    item.values = {u ? orvandel::model::data::ivalue_factory(DataType::INT, u)
+                     : orvandel::model::data::ValueNull::create(DataType::INT),
+                   orvandel::model::data::ivalue_factory(DataType::STRING, v)};
+    return item;
+  };
+  CopySource source;
+  source.fields = {{"u", DataType::INT, true}, {"v", DataType::STRING, false}};
+  source.items = {row(nullptr, "a"), row("1", "a")};
+  const std::string deletes = copy(source, SqlAction::DELETE);
+  auto removed = tests::run_client(account(), database(), deletes);
+  ASSERT_TRUE(removed.ok) << removed.error;
+  EXPECT_EQ(sql("SELECT IFNULL(u,'-'), v FROM t ORDER BY v"), "-\ta\n-\tb\n") << deletes;
+
+  // Writing (NULL,'b') back over its own row leaves the other row with NULL as it was.
+  source.items = {row(nullptr, "b")};
+  const std::string updates = copy(source, SqlAction::UPDATE);
+  auto updated = tests::run_client(account(), database(), updates);
+  ASSERT_TRUE(updated.ok) << updated.error;
+  EXPECT_EQ(sql("SELECT IFNULL(u,'-'), v FROM t ORDER BY v"), "-\ta\n-\tb\n") << updates;
+}
+
 // Rows of a keyless table that its collations hold equal to others: each copied DELETE removes the
 // row it was copied from, as a second session reads the bytes.
 TEST_F(RowCopierServer, RowsWithoutAKeyAreFoundByTheirBytes) {

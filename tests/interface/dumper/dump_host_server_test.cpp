@@ -105,7 +105,9 @@ TEST_F(DumpHostServer, ADumpReplacesAFileWholeAndACancelledOneLeavesIt) {
 
 // Where the account may hold commits back for a moment, the rows are read on several sessions in one
 // snapshot; where it may not, on one. The file is the same, byte for byte: rows read ahead wait for
-// the tables before them.
+// the tables before them, also where a schema's tables are written in the order of their references
+// (zparent before child), not in the order their reading was announced, and where a table is dumped
+// again after its database.
 TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
   sql("CREATE TABLE wide (id INT PRIMARY KEY, body VARCHAR(80), twice INT AS (id * 2) STORED);"
       "INSERT INTO wide (id, body) SELECT seq, CONCAT(REPEAT('y', seq % 70), '\\\\''') FROM seq_1_to_30000;"
@@ -115,7 +117,13 @@ TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
       "CREATE TABLE nulls (id INT, note TEXT); INSERT INTO nulls VALUES (1, NULL), (NULL, 'x');"
       "CREATE TABLE tail (id INT PRIMARY KEY); INSERT INTO tail SELECT seq FROM seq_1_to_20000;"
       "CREATE VIEW v AS SELECT id FROM tail;"
-      "CREATE TRIGGER tr BEFORE INSERT ON nulls FOR EACH ROW SET NEW.note = CONCAT('t;', NEW.note)");
+      "CREATE TRIGGER tr BEFORE INSERT ON nulls FOR EACH ROW SET NEW.note = CONCAT('t;', NEW.note);"
+      "CREATE TABLE zparent (id INT PRIMARY KEY); INSERT INTO zparent SELECT seq FROM seq_1_to_500;"
+      "CREATE TABLE child (id INT PRIMARY KEY, zid INT, FOREIGN KEY (zid) REFERENCES zparent (id));"
+      "INSERT INTO child SELECT seq, seq FROM seq_1_to_500;");
+  for (int i = 0; i < 6; ++i)
+    sql("CREATE TABLE k" + std::to_string(i) + " (id INT PRIMARY KEY); INSERT INTO k" + std::to_string(i) +
+        " VALUES (" + std::to_string(i) + ")");
   // Tables dumped as objects of their own, one of them gone: the others are read ahead all the same.
   ThreadRunHost::Objects tables;
   for (const char* name : {"tail", "gone", "odd`name", "nothing", "wide"})
@@ -132,9 +140,14 @@ TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
     errors.push_back(progress->error);
     files.push_back(Glib::file_get_contents(m_file));
   };
+  const ThreadRunHost::Objects again = {orvandel::model::meta::MetaDatabase::create_with_name(database()),
+                                        tables.front()};
   dump({});
   dump(tables);
+  dump(again);
   EXPECT_EQ(errors[0], 0);
+  EXPECT_EQ(errors[2], 0);
+  EXPECT_LT(files[0].find("CREATE TABLE IF NOT EXISTS `zparent`"), files[0].find("CREATE TABLE IF NOT EXISTS `child`"));
   EXPECT_NE(files[0].find("INSERT INTO `odd``name` (`id`, `b`) VALUES (1,X'01'),"), std::string::npos);
   EXPECT_NE(files[1].find("INSERT INTO `tail` (`id`) VALUES (1),"), std::string::npos);
 
@@ -148,9 +161,12 @@ TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
   m_connection = open_as(reader);
   dump({});
   dump(tables);
-  EXPECT_TRUE(files[2] == files[0]);
-  EXPECT_TRUE(files[3] == files[1]);
-  EXPECT_EQ(errors[3], errors[1]);
+  dump(again);
+  EXPECT_TRUE(files[3] == files[0]);
+  EXPECT_TRUE(files[4] == files[1]);
+  EXPECT_TRUE(files[5] == files[2]);
+  EXPECT_EQ(errors[4], errors[1]);
+  EXPECT_EQ(errors[5], 0);
 }
 
 // Rows committed together are in the dump together, though their tables are read on different

@@ -1,6 +1,6 @@
 // A dump keeps each key's method as the table's definition states it: a MEMORY table's BTREE
 // primary key comes back a BTREE one, not the engine's HASH, and an InnoDB key that states its
-// engine's own BTREE still states it.
+// engine's own BTREE still states it, among tables enough that their definitions are read side by side.
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
@@ -23,11 +23,15 @@ protected:
   }
 
   std::string show(const std::string& db) {
-    auto result = tests::run_client(account(), db, "SHOW CREATE TABLE m; SHOW CREATE TABLE h; SHOW CREATE TABLE n");
+    std::string sql = "SHOW CREATE TABLE m; SHOW CREATE TABLE h; SHOW CREATE TABLE n";
+    for (int i = 0; i < many; ++i) sql += "; SHOW CREATE TABLE n" + std::to_string(i);
+    auto result = tests::run_client(account(), db, sql);
     EXPECT_TRUE(result.ok) << result.error;
     return result.output;
   }
 
+  // Keyed tables enough that their CREATE texts are read side by side.
+  static constexpr int many = 12;
   std::string m_copy;
   std::string m_path;
 };
@@ -37,6 +41,9 @@ TEST_F(DumpIndexMethodServer, KeysComeBackWithTheMethodsTheirTablesState) {
       " KEY kc (c) USING HASH) ENGINE=MEMORY;"
       "CREATE TABLE h (a INT NOT NULL, PRIMARY KEY (a) USING HASH) ENGINE=MEMORY;"
       "CREATE TABLE n (a INT NOT NULL, b INT, PRIMARY KEY (a) USING BTREE, KEY kb (b) USING BTREE) ENGINE=InnoDB;");
+  for (int i = 0; i < many; ++i)
+    sql("CREATE TABLE n" + std::to_string(i) + " (a INT NOT NULL, b INT, PRIMARY KEY (a)" +
+        (i % 2 ? " USING BTREE" : "") + ", KEY kb (b)" + (i % 3 ? "" : " USING BTREE") + ") ENGINE=InnoDB");
   auto connection = vossa::supports::database::mysql::MySQLConnection::create();
   connection->open(tests::test_profile(account(), database(), "dump-index-method-test"), nullptr);
   m_path = Glib::build_filename(g_get_tmp_dir(), database() + "-methods.sql");

@@ -111,9 +111,9 @@ TEST_F(TableReadersServer, AFailedTableFailsItsWritingAndTheReadingGoesOn) {
   EXPECT_EQ(written(*readers, table("one")), direct(table("one")));
 }
 
-// Announced tables are read ahead with their stored columns; the dump takes up those it reaches,
-// drops those it passes by, and tables it expects unannounced come before the ones still ahead.
-TEST_F(TableReadersServer, AnnouncedTablesAreTakenUpOrPassedBy) {
+// Announced tables are read ahead with their stored columns; the dump takes them up in whatever order
+// it reaches them, and tables it expects unannounced come before the ones still ahead.
+TEST_F(TableReadersServer, AnnouncedTablesAreTakenUpInAnyOrder) {
   sql("CREATE TABLE one (id INT PRIMARY KEY, twice INT AS (id * 2) VIRTUAL); INSERT INTO one (id) VALUES (1), (2);"
       "CREATE TABLE two (id INT PRIMARY KEY, body TEXT);"
       "INSERT INTO two SELECT seq, REPEAT('t', seq % 50) FROM seq_1_to_20000;"

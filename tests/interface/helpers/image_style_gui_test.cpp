@@ -1,18 +1,27 @@
 #include "interface/helpers/image_cache.hpp"
 
+#include <cairo.h>
+
+#include <glibmm/convert.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/widgetpaintable.h>
+#include <gtkmm/window.h>
 
 #include "interface/helpers/style_helper.hpp"
+#include "interface/helpers/style_sheet_gate.hpp"
 #include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/widgets/stack_title_bar.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace orvandel::interface::helpers::image_style_gui_test {
 namespace {
@@ -135,6 +144,52 @@ TEST_F(ImageAndStyle, StackTabShowsAndClosesItsPage) {
   });
   bar.close_clicked_handler();
   EXPECT_EQ(closed, 1);
+}
+
+// A background picture put in as its bytes is one the toolkit reads: the style parses without a
+// complaint and the picture is drawn.
+TEST_F(ImageAndStyle, ABackgroundPictureInlinedIsDrawnByTheToolkit) {
+  tests::TempFolder folder("orvandel-background");
+  const std::string file = folder.file("white.png");
+  auto white = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 8, 8);
+  white->fill(0xffffffff);
+  white->save(file, "png");
+  const std::string style = StyleSheetGate::with_pictures_inlined(
+      "background-image: url('" + std::string(Glib::filename_to_uri(file)) + "'); background-size: cover;");
+  auto provider = Gtk::CssProvider::create();
+  int errors = 0;
+  provider->signal_parsing_error().connect([&](const auto&, const Glib::Error&) { ++errors; });
+  provider->load_from_data(".inlined { background-color: black; " + style + " }");
+  EXPECT_EQ(errors, 0) << style;
+
+  Gtk::Window window;
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->add_css_class("inlined");
+  box->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  window.set_child(*box);
+  window.set_default_size(40, 40);
+  window.present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
+  // Drawn, the box is the picture's white, not the colour beneath it.
+  auto paintable = Gtk::WidgetPaintable::create(*box);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, box->get_width(), box->get_height());
+  GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
+  ASSERT_TRUE(node);
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box->get_width(), box->get_height());
+  auto* cr = cairo_create(surface);
+  gsk_render_node_draw(node, cr);
+  gsk_render_node_unref(node);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* pixel = cairo_image_surface_get_data(surface) +
+                               (box->get_height() / 2) * cairo_image_surface_get_stride(surface) +
+                               (box->get_width() / 2) * 4;
+  EXPECT_EQ(pixel[0], 0xff);
+  EXPECT_EQ(pixel[1], 0xff);
+  EXPECT_EQ(pixel[2], 0xff);
+  cairo_surface_destroy(surface);
+  window.destroy();
 }
 
 }  // namespace

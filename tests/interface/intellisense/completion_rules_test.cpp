@@ -213,13 +213,14 @@ TEST(CompletionInsert, ServerNamesAreQuotedWhereTheyMustBe) {
   add(DataTarget::STRUCTURE, MemberType::VIEW, "", "air port");
   add(DataTarget::STRUCTURE, MemberType::COLUMN, "airport", "from");
   add(DataTarget::STRUCTURE, MemberType::COLUMN, "airport", "city");
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "airport", "_binary");
   add(DataTarget::CUSTOMIZE, MemberType::FUNCTION, "", "char");
   add(DataTarget::CUSTOMIZE, MemberType::PROCEDURE, "", "load");
   add(DataTarget::STRUCTURE, MemberType::DATABASE, "", "2019");
   DatabaseProvider provider;
   provider.set_data_host(host);
   DataHost::Members members;
-  for (const auto& name : {"SELECT", "select", "CHAR", "char", "air port", "from", "city", "load", "2019"}) {
+  for (const auto& name : {"SELECT", "select", "CHAR", "char", "air port", "from", "city", "_binary", "load", "2019"}) {
     auto found = DatabaseProvider::lookup(*host, name);
     for (const auto& member : found)
       if (member->get_name() == name) members.push_back(member);
@@ -241,6 +242,7 @@ TEST(CompletionInsert, ServerNamesAreQuotedWhereTheyMustBe) {
                                                                        {"air port", "`air port`"},
                                                                        {"from", "`from`"},
                                                                        {"city", "city"},
+                                                                       {"_binary", "`_binary`"},
                                                                        {"load", "`load`"},
                                                                        {"2019", "`2019`"}}));
 }

@@ -35,8 +35,8 @@ using tests::iterate_until;
 // A code editor on the test server with the dictionary the program collects for it: the keyword
 // and function lists of its own keyword file and every database's tables and columns (the server's
 // own `mysql` schema among them, and a shop whose orders have an ordered_at and whose shipments name
-// a column with the reserved word `order`), and the program's own snippet set. Keys come from the
-// display, as a keyboard's do.
+// a column with the reserved word `order` and one named as the introducer `_binary`), and the
+// program's own snippet set. Keys come from the display, as a keyboard's do.
 class KeywordEnter : public tests::GuiTest {
 protected:
   void SetUp() override {
@@ -52,7 +52,7 @@ protected:
                               "from_city VARCHAR(40));"
                               "INSERT INTO airport VALUES (1, 'BER', 'MUC', 'Berlin'), (2, 'MUC', 'BER', 'Munich');"
                               "CREATE TABLE flight_old (from_old CHAR(3));"
-                              "CREATE TABLE shipment (`order` INT)")
+                              "CREATE TABLE shipment (`order` INT, `_binary` INT)")
             .ok);
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
     m_server = tests::test_profile(*account, "", m_log.uuid());
@@ -360,6 +360,19 @@ TEST_F(KeywordEnter, AReservedColumnIsListedFirstAndTakenQuoted) {
   highlighted_when([](const auto& shown) { return shown.first; });
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM\n"; })) << text();
+}
+
+// A column named as a character set introducer goes in quoted: bare, the server would read a
+// string's introducer and refuse the statement.
+TEST_F(KeywordEnter, AColumnNamedAsAnIntroducerIsTakenQuoted) {
+  ASSERT_TRUE(type_all("SELECT _bina"));
+  ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+  const auto shown = highlighted_row_when([](const auto& row) { return row.first && row.name == "_binary"; });
+  EXPECT_EQ(shown.insert, "`_binary`");
+  ASSERT_TRUE(key("Return"));
+  ASSERT_TRUE(iterate_until([&] { return text() == "SELECT `_binary`"; })) << text();
+  auto result = tests::run_client(m_account, m_shop, text() + " FROM shipment");
+  EXPECT_TRUE(result.ok) << result.error;
 }
 
 // A snippet's trigger typed in full is highlighted first, before a keyword of the same name, and

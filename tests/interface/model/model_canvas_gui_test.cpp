@@ -2,10 +2,12 @@
 // resizing and band-selecting with the pointer, the keys, the clipboard and the context menus.
 #include <functional>
 
+#include <adwaita.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/popovermenu.h>
 
 #include "interface/helpers/key_actions.hpp"
+#include "interface/model/image.hpp"
 #include "interface/model/line.hpp"
 #include "interface/model/model_clipboard.hpp"
 #include "interface/model/note.hpp"
@@ -18,6 +20,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/pictures.hpp"
 
 namespace orvandel::interface::model::model_canvas_gui_test {
 namespace {
@@ -371,6 +374,48 @@ TEST_F(ModelCanvasGui, CopiedNodesPasteAtThePointerAndTextBecomesANote) {
   ASSERT_TRUE(note);
   EXPECT_EQ(note->get_text(), "a &lt; b");
   EXPECT_EQ(note->get_name().rfind("note-", 0), 0u);
+}
+
+// A picture another program puts on the clipboard is read as bytes and decoded off the main loop:
+// one of 900 million pixels is refused as soon as its size is read, and the user is told; a small
+// one becomes a picture node.
+TEST_F(ModelCanvasGui, APictureFromAnotherProgramIsPastedWithinItsPixelBound) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  // A second connection to the display is another program to the clipboard.
+  GdkDisplay* other = gdk_display_open(gdk_display_get_name(gdk_display_get_default()));
+  ASSERT_NE(other, nullptr);
+  auto offer = [&](const std::string& png) {
+    GBytes* bytes = g_bytes_new(png.data(), png.size());
+    GdkContentProvider* provider = gdk_content_provider_new_for_bytes("image/png", bytes);
+    g_bytes_unref(bytes);
+    gdk_clipboard_set_content(gdk_display_get_clipboard(other), provider);
+    g_object_unref(provider);
+    GdkClipboard* ours = canvas.get_clipboard()->gobj();
+    return tests::iterate_until([&] {
+      return !gdk_clipboard_is_local(ours) &&
+             gdk_content_formats_contain_mime_type(gdk_clipboard_get_formats(ours), "image/png");
+    });
+  };
+  const auto before = page.get_diagram().get_nodes()->size();
+  ASSERT_TRUE(offer(tests::black_png(30000)));
+  activate(page, "paste");
+  GtkWidget* told = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (told = tests::shown_message_box()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(told)), "The picture is not pasted");
+  EXPECT_STREQ(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(told)),
+               "The picture on the clipboard is a picture of 30000 x 30000 pixels, more than the 64 million shown");
+  gtk_window_destroy(GTK_WINDOW(told));
+  EXPECT_EQ(page.get_diagram().get_nodes()->size(), before);
+
+  ASSERT_TRUE(offer(tests::black_png(16)));
+  canvas.set_pointer(100, 120);
+  activate(page, "paste");
+  ASSERT_TRUE(tests::iterate_until([&] { return page.get_diagram().get_nodes()->size() == before + 1; }));
+  auto image = std::dynamic_pointer_cast<Image>(page.get_diagram().get_nodes()->back());
+  ASSERT_TRUE(image && image->get_pixbuf());
+  EXPECT_EQ(image->get_pixbuf()->get_width(), 16);
+  gdk_display_close(other);
 }
 
 TEST_F(ModelCanvasGui, TheContextMenuOffersAddPointOnLinesAlone) {

@@ -1,6 +1,12 @@
 // Model files from the model page: Ctrl+S, reopening, backups of unsaved models, exports, and
 // files that cannot be read.
 #include <cairo.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+
+#include <adwaita.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -19,6 +25,7 @@
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/pictures.hpp"
 
 namespace orvandel::interface::model::model_files_gui_test {
 namespace {
@@ -79,7 +86,9 @@ TEST_F(ModelFilesGui, ControlSWritesAModelThatReopensIdentically) {
   EXPECT_EQ(content(reopened), content(page));
   EXPECT_FALSE(reopened.get_dirty());
   auto image = std::dynamic_pointer_cast<Image>(reopened.get_diagram().get_nodes()->back());
-  ASSERT_TRUE(image && image->get_pixbuf());
+  // Pictures are read on a worker, and show when they are in.
+  ASSERT_TRUE(image && tests::iterate_until([&] { return !image->is_loading(); }));
+  ASSERT_TRUE(image->get_pixbuf());
   EXPECT_EQ(image->get_pixbuf()->get_width(), 30);
 
   // Saved under another name, the model keeps its pictures there too.
@@ -87,7 +96,9 @@ TEST_F(ModelFilesGui, ControlSWritesAModelThatReopensIdentically) {
   reopened.get_diagram().close();
   auto copy = archives::ModelArchive::create(Gio::File::create_for_path(pages->path("copy.ydm")))->load(nullptr);
   ASSERT_EQ(copy.size(), 4u);
-  EXPECT_TRUE(std::dynamic_pointer_cast<Image>(copy.back())->get_pixbuf());
+  image = std::dynamic_pointer_cast<Image>(copy.back());
+  ASSERT_TRUE(tests::iterate_until([&] { return !image->is_loading(); }));
+  EXPECT_TRUE(image->get_pixbuf());
 }
 
 TEST_F(ModelFilesGui, AFileThatCannotBeReadLeavesTheOpenModelAsItWas) {
@@ -137,6 +148,7 @@ TEST_F(ModelFilesGui, WhatThisProgramCannotShowStaysInTheFile) {
     ASSERT_EQ(nodes.size(), 3u);
     auto image = std::dynamic_pointer_cast<Image>(nodes[0]);
     ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(tests::iterate_until([&] { return !image->is_loading(); }));
     EXPECT_FALSE(image->get_pixbuf());
     EXPECT_EQ(Glib::file_get_contents(image->resolve_filename(image->get_filename())), picture);
     auto relation = std::dynamic_pointer_cast<Relation>(nodes[1]);
@@ -146,6 +158,72 @@ TEST_F(ModelFilesGui, WhatThisProgramCannotShowStaysInTheFile) {
     EXPECT_TRUE(relation->get_points().empty());
     archive->close();
   }
+}
+
+// A model holding a picture of 900 million pixels opens at once, in little memory: the picture is
+// refused as soon as its size is read, the user is told, and the other picture shows.
+TEST_F(ModelFilesGui, AModelWithAPictureOfTooManyPixelsOpensAtOnceAndSaysSo) {
+  const std::string file = pages->path("huge.ydm");
+  const std::string huge = tests::black_png(30000);
+  ASSERT_LT(huge.size(), 200u * 1024);
+  {
+    archives::ArchiveBase writer(Gio::File::create_for_path(file));
+    writer.prepare();
+    const std::string folder = writer.get_unarchived_location()->get_path();
+    g_mkdir(Glib::build_filename(folder, "Images").c_str(), 0700);
+    Glib::file_set_contents(Glib::build_filename(folder, "Images", "huge.png"), huge);
+    Glib::file_set_contents(Glib::build_filename(folder, "Images", "small.png"), tests::black_png(16));
+    Glib::file_set_contents(Glib::build_filename(folder, "content.json"), R"({"version": "6.4.1.0301", "nodes": [
+        {"kind": 5, "id": 7, "name": "huge", "filename": "Images/huge.png", "left": 10, "top": 10},
+        {"kind": 5, "id": 8, "name": "small", "filename": "Images/small.png", "left": 200, "top": 10}]})");
+    writer.save_archive();
+    writer.clean();
+  }
+  auto peak_kb = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  auto thread_cpu = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  };
+  const long peak_before = peak_kb();
+  // The main thread's own time: a busy machine makes the wall clock longer, not this.
+  const auto cpu_before = thread_cpu();
+  auto& page = pages->open("Huge", file);
+  EXPECT_LT(thread_cpu() - cpu_before, std::chrono::seconds(1));
+  ASSERT_EQ(page.get_diagram().get_nodes()->size(), 2u);
+  auto big = std::dynamic_pointer_cast<Image>((*page.get_diagram().get_nodes())[0]);
+  auto small = std::dynamic_pointer_cast<Image>((*page.get_diagram().get_nodes())[1]);
+  ASSERT_TRUE(big && small);
+  ASSERT_TRUE(tests::iterate_until([&] { return !big->is_loading() && !small->is_loading(); }));
+  EXPECT_FALSE(big->get_pixbuf());
+  ASSERT_TRUE(small->get_pixbuf());
+  EXPECT_EQ(small->get_pixbuf()->get_width(), 16);
+  // Decoded, its pixels alone would take 2.7 GB.
+  EXPECT_LT(peak_kb() - peak_before, 256L * 1024);
+
+  GtkWidget* told = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (told = tests::shown_message_box()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(told)), "Some pictures are too large to show");
+  const std::string body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(told));
+  EXPECT_EQ(body, Glib::build_filename(page.get_diagram().get_archive()->get_working_folder(), "Images", "huge.png") +
+                      " is a picture of 30000 x 30000 pixels, more than the 64 million shown");
+  EXPECT_EQ(tests::take_message_boxes().size(), 1u);
+
+  // The picture is still the user's: a save keeps its bytes in the model.
+  page.get_diagram().create_node(NodeKind::NOTE, 300, 200);
+  page.save_model();
+  page.get_diagram().close();
+  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(file));
+  const auto nodes = archive->load(nullptr);
+  auto kept = std::dynamic_pointer_cast<Image>(nodes.at(0));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(Glib::file_get_contents(kept->resolve_filename(kept->get_filename())), huge);
+  archive->close();
+  tests::take_message_boxes();
 }
 
 TEST_F(ModelFilesGui, TwoUnsavedModelsBackedUpInOneSecondBothRestore) {
@@ -191,7 +269,9 @@ TEST_F(ModelFilesGui, TwoUnsavedModelsBackedUpInOneSecondBothRestore) {
   // The same model; its picture now has a file inside the backup.
   EXPECT_EQ(without_file_names(content(*restored[0])), without_file_names(content(unsaved)));
   EXPECT_EQ(without_file_names(content(*restored[1])), without_file_names(content(bound)));
-  EXPECT_TRUE(std::dynamic_pointer_cast<Image>(restored[0]->get_diagram().get_nodes()->back())->get_pixbuf());
+  auto image = std::dynamic_pointer_cast<Image>(restored[0]->get_diagram().get_nodes()->back());
+  ASSERT_TRUE(image && tests::iterate_until([&] { return !image->is_loading(); }));
+  EXPECT_TRUE(image->get_pixbuf());
 
   // Save after a restore writes the model file the backup stood for, not the backup.
   ASSERT_TRUE(tests::ModelPages::activate(*restored[1], "diagram.save"));

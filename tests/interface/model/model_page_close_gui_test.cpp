@@ -25,6 +25,7 @@
 #include "interface/archives/model_archive.hpp"
 #include "interface/model/diagram.hpp"
 #include "interface/model/imodel_file.hpp"
+#include "interface/model/model_helper.hpp"
 #include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::model::model_page_close_gui_test {
@@ -37,12 +38,11 @@ protected:
   void SetUp() override {
     tests::ServerGuiTest::SetUp();
     if (HasFatalFailure()) return;
-    // A desktop with a Documents folder of its own.
+    // A desktop with a Documents folder of its own, unless the test says otherwise.
     const char* config = g_getenv("XDG_CONFIG_HOME");
     m_config = config ? std::optional<std::string>(config) : std::nullopt;
     g_mkdir_with_parents(m_folder.file("config").c_str(), 0700);
-    Glib::file_set_contents(m_folder.file("config/user-dirs.dirs"),
-                            "XDG_DOCUMENTS_DIR=\"" + m_folder.file("Documents") + "\"\n");
+    Glib::file_set_contents(m_folder.file("config/user-dirs.dirs"), user_dirs());
     g_setenv("XDG_CONFIG_HOME", m_folder.file("config").c_str(), TRUE);
     g_reload_user_special_dirs_cache();
     IModelFile::set_opener([](const std::string& path) -> std::shared_ptr<IModelFile> {
@@ -69,6 +69,8 @@ protected:
     g_reload_user_special_dirs_cache();
     tests::ServerGuiTest::TearDown();
   }
+
+  virtual std::string user_dirs() { return "XDG_DOCUMENTS_DIR=\"" + m_folder.file("Documents") + "\"\n"; }
 
   ModelView& open(const std::string& file = {}) {
     auto* page = dynamic_cast<ModelView*>(m_workspace->build_page(contracts::ide::PageType::of<ModelView>("ModelView"),
@@ -251,6 +253,46 @@ TEST_F(ModelPagesInWorkspace, TheModelsPaneListsTheFolderModelsAreSavedIn) {
       helpers::UserFolders::files_of(server->get_provider(), server->get_title(), "Model", m_workspace->get_folder());
   EXPECT_EQ(pane->get_location(), folder);
   EXPECT_EQ(folder.rfind(m_folder.file("Documents"), 0), 0u) << folder;
+}
+
+// A desktop that names no Documents folder.
+class ModelPagesWithoutDocuments : public ModelPagesInWorkspace {
+protected:
+  std::string user_dirs() override { return "XDG_DESKTOP_DIR=\"" + m_folder.file("Desktop") + "\"\n"; }
+};
+
+// The save dialog of a new model starts in the user's models folder under Documents, or, on a
+// desktop without a Documents folder, in the home folder: never in the connection's hidden folder.
+void expect_save_dialog_in(ModelView& page, const std::shared_ptr<::orvandel::model::setting::Server>& server,
+                           const std::string& hidden, const std::string& folder) {
+  tests::FilePickerStub picker;
+  // The application points the dialogs at the connection of the workspace in front.
+  ModelHelper::set_model_folder_source(
+      [&] { return helpers::UserFolders::dialog_folder(server->get_provider(), server->get_title(), "Model"); });
+  std::shared_ptr<void> unset(nullptr, [](void*) { ModelHelper::set_model_folder_source(nullptr); });
+  page.get_diagram().create_node(NodeKind::NOTE, 40, 40);
+  page.save_model();
+  ASSERT_EQ(picker.requests().size(), 1u);
+  EXPECT_EQ(picker.last().folder, folder);
+  EXPECT_NE(picker.last().folder.rfind(hidden, 0), 0u) << picker.last().folder;
+  picker.answer(FilePicker::Outcome::DISMISSED, "", "dismissed");
+  page.get_diagram().close();
+}
+
+TEST_F(ModelPagesInWorkspace, TheSaveDialogStartsInTheModelsFolderUnderDocuments) {
+  auto server = m_connection->get_server();
+  expect_save_dialog_in(
+      open(), server, m_workspace->get_folder(),
+      Glib::build_filename(m_folder.file("Documents"), helpers::UserFolders::VENDOR, helpers::UserFolders::TITLE,
+                           helpers::UserFolders::component(server->get_provider()),
+                           helpers::UserFolders::component(server->get_title()), "Model"));
+}
+
+TEST_F(ModelPagesWithoutDocuments, TheSaveDialogStartsInTheHomeFolder) {
+  // GLib keeps a folder it has read once for the life of the process.
+  if (g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS))
+    GTEST_SKIP() << "this process has read a Documents folder already";
+  expect_save_dialog_in(open(), m_connection->get_server(), m_workspace->get_folder(), Glib::get_home_dir());
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listview.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/switch.h>
@@ -32,6 +34,8 @@
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -249,6 +253,62 @@ TEST_F(ImportAssistantTest, ImportsEachFormatWithAColumnMapping) {
     };
     EXPECT_EQ(checksum("target"), checksum("expected"));
   }
+}
+
+// A file without a header pairs its columns with the table's in order, and the Table drop-down's
+// search, typed after a press on it, narrows its list to the tables that match.
+TEST_F(ImportAssistantTest, AHeaderlessFileMapsByPositionAndTheTableSearchNarrows) {
+  const std::string path = Glib::build_filename(m_folder, "bare.csv");
+  Glib::file_set_contents(path, "1,first,2.50,a\n2,second,3.75,b\n");
+  m_db.sql("CREATE TABLE other_rows (id INT)");
+  open_wizard();
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(wizard->gobj())));
+  choose(0, path);
+  press(wizard->button_next, 1);
+  wizard->options_page->switch_has_header.set_active(false);
+  press(wizard->button_next, 2);
+  ASSERT_TRUE(tests::iterate_until([&] { return !wizard->preview_page->get_loading(); }));
+  press(wizard->button_next, index_of(wizard->columns_page));
+  auto& page = *wizard->columns_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && page.targets->get_n_items() == 5; }));
+  ASSERT_EQ(page.mappings->get_n_items(), 4u);
+  const char* paired[] = {"id", "na,me", "amount", "note"};
+  for (guint i = 0; i < 4; ++i) EXPECT_EQ(page.mappings->get_item(i)->get_target(), paired[i]) << i;
+
+  // The drop-down's list as the popup shows it.
+  auto shown = [&]() -> guint {
+    std::function<GtkWidget*(GtkWidget*)> list_of = [&](GtkWidget* widget) -> GtkWidget* {
+      if (GTK_IS_LIST_VIEW(widget)) return widget;
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (auto* found = list_of(child)) return found;
+      return nullptr;
+    };
+    auto* list = list_of(GTK_WIDGET(page.combo_table.gobj()));
+    auto* model = list ? G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(list))) : nullptr;
+    return list && gtk_widget_get_mapped(list) && model ? g_list_model_get_n_items(model) : 0u;
+  };
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(page.combo_table.gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown() == 3u; })) << shown();
+  ASSERT_TRUE(tests::type_text("targ"));
+  EXPECT_TRUE(tests::iterate_until([&] { return shown() == 1u; })) << shown();
+  ASSERT_TRUE(tests::press_keys("Escape"));
+
+  // A mapping row's target list opens at the first press.
+  std::function<GtkWidget*(GtkWidget*, GType)> first = [&](GtkWidget* root, GType type) -> GtkWidget* {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(root, type) && gtk_widget_get_mapped(root)) return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+      if (auto* found = first(child, type)) return found;
+    return nullptr;
+  };
+  GtkWidget* target = nullptr;
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return (target = first(GTK_WIDGET(page.mapping.gobj()), GTK_TYPE_DROP_DOWN)) != nullptr; }));
+  ASSERT_TRUE(tests::pointer_click(target)) << tests::last_press_trace();
+  EXPECT_TRUE(tests::iterate_until([&] {
+    auto* popover = first(target, GTK_TYPE_POPOVER);
+    return popover != nullptr;
+  })) << tests::last_press_trace();
+  ASSERT_TRUE(tests::press_keys("Escape"));
 }
 
 TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSummary) {

@@ -2,9 +2,13 @@
 
 #include <adwaita.h>
 
+#include <functional>
+#include <vector>
+
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/treelistmodel.h>
@@ -12,6 +16,7 @@
 
 #include "interface/actions/tool_actions.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/datagrid/grid_cell.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "interface/storages/Transform/connection_pages.hpp"
@@ -504,6 +509,19 @@ TEST_F(TransformAssistantTest, TransfersTwoTablesWithAFieldMappingAndARowFilterI
   EXPECT_EQ(TableRows::text(*listing->get_rows()[0], 3), "Advanced(a=x, id<10)");
   EXPECT_EQ(TableRows::text(*listing->get_rows()[1], 1), "t2");
   EXPECT_EQ(TableRows::text(*listing->get_rows()[1], 3), "Automatic");
+  // Rows listed before any run are plain rows: none is tinted as a pending or failed one.
+  std::vector<datagrid::GridCell*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+      if (auto* cell = dynamic_cast<datagrid::GridCell*>(&widget); cell && cell->get_mapped()) cells.push_back(cell);
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collect(*child);
+    };
+    collect(wizard->summary_page->view_summary);
+    return cells.size() == 8u;
+  })) << cells.size()
+      << " cells shown";
+  for (auto* cell : cells) EXPECT_FALSE(cell->has_css_class("datagrid-dirty")) << cell->get_text();
   save_png(*wizard, "storages_transform_summary");
   next(4);
   auto& output = *wizard->output_page;

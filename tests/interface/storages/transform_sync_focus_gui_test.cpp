@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/switch.h>
 
@@ -29,6 +31,7 @@
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "interface/widgets/table_rows.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/interface/storages/transform_sync_test.hpp"
 #include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
@@ -45,191 +48,14 @@ namespace {
 
 using widgets::TableRows;
 
-int row_of(const SchemaPage& page, const std::string& name);
-
-class TransformSyncTest : public tests::SqlPageTest {
-protected:
-  void SetUp() override {
-    SqlPageTest::SetUp();
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    if (HasFatalFailure()) return;
-    m_target = m_db.database() + "_t";
-    m_db.sql("DROP DATABASE IF EXISTS `" + m_target + "`; CREATE DATABASE `" + m_target + "` CHARACTER SET utf8mb4");
-    m_target_connection = vossa::supports::database::mysql::MySQLConnection::create();
-    m_target_connection->open(tests::test_profile(m_db.account(), m_target, "sync-gui-test"), nullptr);
-  }
-  void TearDown() override {
-    if (m_locker) {
-      if (m_held) release();
-      m_locker->close();
-    }
-    if (wizard) wizard->destroy();
-    if (m_target_connection) m_target_connection->close();
-    if (!m_target.empty()) m_db.sql("DROP DATABASE IF EXISTS `" + m_target + "`");
-    SqlPageTest::TearDown();
-  }
-
-  void open(TransformMode mode, int width = 1000, int height = 700) {
-    wizard = new TransformAssistant(mode);
-    wizard->set_server_source(m_connection);
-    wizard->set_server_target(m_target_connection);
-    auto& options = wizard->get_options();
-    options["OPTION|SOURCE|DATABASE"] = m_db.database();
-    options["OPTION|TARGET|DATABASE"] = m_target;
-    wizard->output_page->set_start_delay(10);
-    wizard->set_default_size(width, height);
-    wizard->present();
-    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(wizard->gobj())));
-  }
-  // The connection pages are theirs to test: the walk starts on the page after them.
-  void jump(unsigned index) {
-    wizard->page_changed_handler(index);
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == index; }));
-  }
-  void next(unsigned expected) {
-    tests::click(GTK_WIDGET(wizard->button_next.gobj()));
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
-  }
-  // Back or Next pressed with the pointer, until the page at `expected` is shown.
-  void press(Gtk::Button& button, unsigned expected) {
-    ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(button.gobj())));
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
-  }
-  // From the table mapping to the end of the run, every Next pressed with the pointer; `meanwhile`
-  // runs once the comparison is shown.
-  void walk_to_the_end(const std::function<void()>& meanwhile = {}) {
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
-    press(wizard->button_next, 3);
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
-    if (meanwhile) meanwhile();
-    press(wizard->button_next, 4);
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
-    press(wizard->button_next, 5);
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->output_page->get_finished(); }, std::chrono::seconds(60)));
-  }
-  void back(unsigned expected) {
-    tests::click(GTK_WIDGET(wizard->button_back.gobj()));
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
-  }
-  void run_output() {
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->output_page->get_finished(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(wizard->get_transformer()->get_progress()->error, 0u) << wizard->output_page->get_messages();
-  }
-  // The statement's output in `database`, with both databases' names made the same.
-  std::string shown(const std::string& database, const std::string& statement) {
-    return shown_text(m_db.sql("USE `" + database + "`; " + statement));
-  }
-  std::string shown_text(std::string text) const {
-    for (const auto& name : {m_target, m_db.database()})
-      for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
-        text.replace(at, name.size(), "DB");
-    return text;
-  }
-
-  // Keeps the target connection busy on its worker, waiting for a lock another session holds, until
-  // release(): whatever the wizard asks of the target meanwhile waits for its answer.
-  void hold_target() {
-    if (!m_locker) {
-      m_locker = vossa::supports::database::mysql::MySQLConnection::create();
-      m_locker->open(tests::test_profile(m_db.account(), m_target, "sync-hold"), nullptr);
-    }
-    m_lock = "'hold-" + m_target + "'";
-    ASSERT_EQ(m_locker->execute_as_scalar("SELECT GET_LOCK(" + m_lock + ", 0)")->to_string(), "1");
-    m_held = true;
-    m_target_connection->execute_no_query_async("DO GET_LOCK(" + m_lock + ", 30), RELEASE_LOCK(" + m_lock + ")",
-                                                [this](const auto&) { m_held = false; });
-    // The statement is on its way once the server lists it.
-    ASSERT_TRUE(tests::iterate_until([&] {
-      return m_locker
-                 ->execute_as_scalar(
-                     "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO %' "
-                     "AND LOCATE(" +
-                     m_lock + ", INFO) > 0")
-                 ->to_string() != "0";
-    }));
-  }
-  void release() {
-    m_locker->execute_no_query("DO RELEASE_LOCK(" + m_lock + ")");
-    ASSERT_TRUE(tests::iterate_until([&] { return !m_held; }));
-  }
-  // What a page shows while it waits: not complete, Back held, and the main loop turning (it runs
-  // dry, so what the page asked has gone to the held connection, not blocked the loop).
-  void expect_waiting(BasePage& page) {
-    EXPECT_TRUE(tests::settle(std::chrono::seconds(5)));
-    EXPECT_TRUE(m_held);
-    EXPECT_FALSE(page.get_is_completed());
-    EXPECT_FALSE(wizard->button_back.get_sensitive()) << "going back would change what is being read";
-  }
-
-  // A new table `carriers` in the source with a key to it from `orders`, whose target rows say
-  // `carrier_id` (7, NULL, 8, then `more`) though the target has no carriers.
-  void carriers_and_orders(const std::string& more = "") {
-    m_db.sql(
-        "CREATE TABLE carriers (id INT PRIMARY KEY, name VARCHAR(20));"
-        "CREATE TABLE orders (id INT PRIMARY KEY, carrier_id INT NULL,"
-        " CONSTRAINT fk_orders_carrier FOREIGN KEY (carrier_id) REFERENCES carriers (id));");
-    m_db.sql("USE `" + m_target +
-             "`; CREATE TABLE orders (id INT PRIMARY KEY, carrier_id INT NULL);"
-             "INSERT INTO orders VALUES (1, 7), (2, NULL), (3, 8)" +
-             more + ";");
-  }
-  // The structure wizard with the objects `names` ticked, on its script page once it is generated.
-  void script_of(std::initializer_list<const char*> names) {
-    open(TransformMode::SynchronizeStructure);
-    jump(2);
-    auto* page = dynamic_cast<SchemaPage*>(wizard->get_current_page());
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(tests::iterate_until([&] { return page->get_is_completed(); }));
-    for (const char* name : names) page->set_selected(row_of(*page, name), true);
-    next(3);
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
-  }
-
-  // From the table mapping on, with the people pair keyed by code and full_name mapped to name:
-  // the counts, the run keeping the target's own ids, and the mapped columns equal after it.
-  void run_mapped_people() {
-    next(3);
-    auto* result = wizard->result_page;
-    ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
-    ASSERT_EQ(result->table->get_n_rows(), 1u);
-    auto row = result->table->get_row(0);
-    EXPECT_EQ(TableRows::text(*row, ResultPage::UPDATE), "2");
-    EXPECT_EQ(TableRows::text(*row, ResultPage::INSERT), "1");
-    EXPECT_EQ(TableRows::text(*row, ResultPage::DELETE), "1");
-    next(4);
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
-    next(5);
-    run_output();
-    EXPECT_EQ(m_db.sql("SELECT GROUP_CONCAT(id ORDER BY code) FROM `" + m_target + "`.people WHERE code <> 'd'"),
-              "10,20,30\n");
-    auto checksum = [&](const std::string& database, const char* column) {
-      m_db.sql("CREATE TABLE `" + database + "`.mapped AS SELECT code, " + column + " AS name FROM `" + database +
-               "`.people");
-      std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.mapped");
-      return text.substr(text.find('\t') + 1);
-    };
-    EXPECT_EQ(checksum(m_target, "name"), checksum(m_db.database(), "full_name"));
-  }
-
-  std::string m_target;
-  std::shared_ptr<vossa::contracts::database::IConnection> m_target_connection;
-  TransformAssistant* wizard = nullptr;
-  std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> m_locker;
-  std::string m_lock;
-  bool m_held = false;
-};
+using transform_sync_fixture::row_of;
+using transform_sync_fixture::TransformSyncTest;
 
 // The mapping cells shown in a page's column view, in their order.
 void entries_in(Gtk::Widget& widget, std::vector<Gtk::Entry*>& found) {
   auto* entry = dynamic_cast<Gtk::Entry*>(&widget);
   if (entry && entry->has_css_class("success") && entry->get_mapped()) found.push_back(entry);
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) entries_in(*child, found);
-}
-
-int row_of(const SchemaPage& page, const std::string& name) {
-  for (std::size_t i = 0; i < page.rows().shown.size(); ++i)
-    if (page.rows().shown[i].name == name) return static_cast<int>(i);
-  return -1;
 }
 
 TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
@@ -497,9 +323,10 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
 }
 
-// A script longer than the page shows goes to a file as it is generated: the page shows its head and
-// where the whole is, and the file loads in the client as the whole script.
-TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
+// A script longer than the page shows is generated only as far as the page shows it: its head, and a
+// note that Write script writes the whole, which a press does; the file loads in the client as the
+// whole script.
+TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeWhenAsked) {
   m_db.sql(
       "CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(200));"
       "INSERT INTO notes SELECT seq, CONCAT(seq, REPEAT('x', 120)) FROM seq_1_to_40000;");
@@ -517,12 +344,18 @@ TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
   auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
   ASSERT_NE(script, nullptr);
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(script->get_script_file().empty());
+  const std::string head = script->editor.get_text();
+  EXPECT_LE(head.size(), ScriptPage::SHOWN_BYTES + 200);
+  EXPECT_NE(head.find("-- The script goes on: Write script"), std::string::npos);
+  ASSERT_TRUE(script->button_write.get_visible());
+  tests::click(GTK_WIDGET(script->button_write.gobj()));
+  ASSERT_TRUE(tests::iterate_until([&] { return !script->get_script_file().empty(); }, std::chrono::seconds(60)));
   const std::string file = script->get_script_file();
-  ASSERT_FALSE(file.empty());
   const std::string shown = script->editor.get_text();
-  EXPECT_LE(shown.size(), ScriptPage::SHOWN_BYTES + 200);
-  EXPECT_NE(shown.find("-- The script goes on: "), std::string::npos);
+  EXPECT_EQ(shown.substr(0, head.find("-- The script goes on")), head.substr(0, head.find("-- The script goes on")));
   EXPECT_NE(shown.find(file), std::string::npos);
+  EXPECT_FALSE(script->button_write.get_visible());
   EXPECT_GT(Glib::file_get_contents(file).size(), ScriptPage::SHOWN_BYTES);
   m_db.sql("USE `" + m_target + "`;\nsource " + file + "\n");
   auto checksum = [&](const std::string& database) {
@@ -717,16 +550,40 @@ TEST_F(TransformSyncTest, NextOnTheTableMappingComparesATargetWithTriggers) {
   auto* result = wizard->result_page;
   ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }, std::chrono::seconds(30)));
   save_png(*wizard, "storages_sync_result_triggers");
-  std::map<std::string, std::string> shown;
-  for (guint i = 0; i < result->table->get_n_rows(); ++i) {
-    auto row = result->table->get_row(i);
-    shown[TableRows::text(*row, ResultPage::SOURCE)] = TableRows::text(*row, ResultPage::SUMMARY);
-  }
+  auto listed = [&] {
+    std::map<std::string, std::string> shown;
+    for (guint i = 0; i < result->table->get_n_rows(); ++i) {
+      auto row = result->table->get_row(i);
+      shown[TableRows::text(*row, ResultPage::SOURCE)] = TableRows::text(*row, ResultPage::SUMMARY);
+    }
+    return shown;
+  };
+  auto shown = listed();
   EXPECT_EQ(shown["Track"], "0 to insert, 1 to update, 0 to delete");
   EXPECT_EQ(shown["Artist"], "1 to insert, 0 to update, 0 to delete");
-  EXPECT_EQ(shown["Album"], "Identical");
-  // The first pair's rows, each cell with its own text whatever its characters.
-  EXPECT_EQ(std::string(result->view_source.object_name.get_text()), "Source: Album");
+  // A pair with nothing to change is listed while Identical is pressed in, and only then.
+  EXPECT_EQ(shown.count("Album"), 0u);
+  auto* identical = tests::find_button(GTK_WIDGET(result->gobj()), "Identical");
+  ASSERT_NE(identical, nullptr);
+  ASSERT_TRUE(tests::pointer_click(identical));
+  ASSERT_TRUE(tests::iterate_until([&] { return listed().count("Album") > 0; }));
+  EXPECT_EQ(listed()["Album"], "Identical");
+  EXPECT_EQ(listed().size(), shown.size() + 1);
+  save_png(*wizard, "storages_sync_result_identical");
+  ASSERT_TRUE(tests::pointer_click(identical));
+  ASSERT_TRUE(tests::iterate_until([&] { return listed().count("Album") == 0; }));
+  EXPECT_EQ(listed(), shown);
+  ASSERT_TRUE(tests::pointer_click(identical));
+  ASSERT_TRUE(tests::iterate_until([&] { return listed().count("Album") > 0; }));
+  // The pair's rows, each cell with its own text whatever its characters.
+  GtkWidget* album = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    album = tests::find_label(GTK_WIDGET(result->view_tables.gobj()), "Album");
+    return album && gtk_widget_get_mapped(album);
+  }));
+  ASSERT_TRUE(tests::pointer_click(album));
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return std::string(result->view_source.object_name.get_text()) == "Source: Album"; }));
   std::set<std::string> cells;
   ASSERT_TRUE(tests::iterate_until([&] {
     cells.clear();
@@ -882,17 +739,18 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     const char* album;
     const char* track;
   };
-  for (const auto& c :
-       {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
-             ".Album: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
-             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
-             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
-             "Track: written, 1 inserted, 1 updated, 0 deleted"},
-        Case{"a trigger", MUSIC_TRIGGERS, "",
-             ".Track: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
-             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
-             "Album: written, 0 inserted, 1 updated, 0 deleted",
-             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
+  for (const auto& c : {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
+                             ".Album: 1 row read back otherwise than the source holds them (a trigger of the table or "
+                             "another session changed "
+                             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
+                             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
+                             "Track: written, 1 inserted, 1 updated, 0 deleted"},
+                        Case{"a trigger", MUSIC_TRIGGERS, "",
+                             ".Track: 1 row read back otherwise than the source holds them (a trigger of the table or "
+                             "another session changed "
+                             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
+                             "Album: written, 0 inserted, 1 updated, 0 deleted",
+                             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
     SCOPED_TRACE(c.name);
     const std::string fresh = "DROP VIEW IF EXISTS LongTracks; DROP TABLE IF EXISTS TrackLog, Track, Album, Artist;";
     m_db.sql(fresh + MUSIC +
@@ -1039,98 +897,6 @@ TEST_F(TransformSyncTest, StopPressedWhileATableIsWrittenIsToldAsStoppedAndLeave
   EXPECT_EQ(messages.find("failed\n"), std::string::npos) << messages;
   EXPECT_EQ(wizard->get_transformer()->get_progress()->error, 0u) << messages;
   EXPECT_EQ(shown(m_target, "SELECT GROUP_CONCAT(v) FROM slow"), "0,0,0\n");
-}
-
-// The widget below `top` that shows `text`, whole, inside the visible part of `view`'s scroller.
-bool shows_whole(Gtk::Widget& top, Gtk::Widget& scroller, const std::string& text) {
-  std::function<bool(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
-        label && label->get_text().raw() == text && label->get_mapped()) {
-      graphene_rect_t bounds;
-      if (!gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(scroller.gobj()), &bounds)) return false;
-      int width = 0, height = 0;
-      pango_layout_get_pixel_size(gtk_label_get_layout(label->gobj()), &width, &height);
-      return bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= scroller.get_width() &&
-             width <= bounds.size.width && height <= bounds.size.height;
-    }
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-      if (walk(*child)) return true;
-    return false;
-  };
-  return walk(top);
-}
-
-// The rows of the grid wholly inside its scroller's visible height.
-int whole_rows(Gtk::Widget& grid) {
-  auto* scroller = grid.get_parent();
-  std::set<int> rows;
-  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-    if (auto* cell = dynamic_cast<datagrid::GridCell*>(&widget); cell && cell->get_index() == 0 && cell->get_mapped()) {
-      graphene_rect_t bounds;
-      if (gtk_widget_compute_bounds(GTK_WIDGET(cell->gobj()), GTK_WIDGET(scroller->gobj()), &bounds) &&
-          bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller->get_height())
-        rows.insert(static_cast<int>(bounds.origin.y));
-    }
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-  };
-  walk(grid);
-  return static_cast<int>(rows.size());
-}
-
-// At 1,280 px the result page shows every pair's whole summary, the two sides' rows each in half
-// the width, and at least ten rows of each; a comparison with no pair in common says so.
-TEST_F(TransformSyncTest, TheResultPageUsesItsRoom) {
-  std::string source, target;
-  for (const char* table : {"stock", "prices", "places", "people", "parts"}) {
-    const std::string create = std::string("CREATE TABLE ") + table + " (id INT PRIMARY KEY, name VARCHAR(40), n INT);";
-    source += create + "INSERT INTO " + table + " SELECT seq, CONCAT('name ', seq), seq FROM seq_1_to_40;";
-    target +=
-        create + "INSERT INTO " + table + " SELECT seq, CONCAT('name ', seq), seq * (seq % 3 = 0) FROM seq_5_to_60;";
-  }
-  m_db.sql(source);
-  m_db.sql("USE `" + m_target + "`; " + target);
-  open(TransformMode::SynchronizeData, 1280, 800);
-  wizard->get_options()["OPTION|RESULT|DELETE"] = "false";
-  jump(2);
-  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
-  press(wizard->button_next, 3);
-  auto* result = wizard->result_page;
-  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
-  ASSERT_EQ(result->table->get_n_rows(), 5u);
-  const std::string summary = TableRows::text(*result->table->get_row(0), ResultPage::SUMMARY);
-  ASSERT_EQ(summary, "4 to insert, 24 to update, 0 to delete, 20 left as they are by the options");
-  auto* scroller = result->view_tables.get_parent();
-  ASSERT_TRUE(tests::iterate_until([&] {
-    for (guint i = 0; i < result->table->get_n_rows(); ++i)
-      if (!shows_whole(result->view_tables, *scroller,
-                       TableRows::text(*result->table->get_row(i), ResultPage::SUMMARY)))
-        return false;
-    return result->view_source.get_table() && whole_rows(result->view_source.data_grid) >= 10 &&
-           whole_rows(result->view_target.data_grid) >= 10;
-  })) << whole_rows(result->view_source.data_grid)
-      << " rows shown";
-  const int source_width = result->view_source.get_width(), target_width = result->view_target.get_width();
-  EXPECT_LT(std::abs(source_width - target_width), 40) << source_width << " and " << target_width;
-  save_png(*wizard, "storages_sync_result_1280");
-  wizard->destroy();
-  wizard = nullptr;
-
-  // No table of the source in the target: the page says so, and so does the run.
-  m_db.sql("USE `" + m_target + "`; DROP TABLE stock, prices, places, people, parts; CREATE TABLE other (id INT)");
-  open(TransformMode::SynchronizeData);
-  jump(2);
-  walk_to_the_end();
-  auto* empty = tests::find_label(GTK_WIDGET(wizard->result_page->gobj()), "No table pair to compare");
-  ASSERT_NE(empty, nullptr);
-  EXPECT_TRUE(gtk_widget_get_visible(empty));
-  const std::string messages = wizard->output_page->get_messages();
-  EXPECT_NE(messages.find("Process is broken: No table pair was compared."), std::string::npos) << messages;
-  EXPECT_EQ(messages.find("[done]"), std::string::npos) << messages;
-  press(wizard->button_back, 4);
-  press(wizard->button_back, 3);
-  ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
-  EXPECT_TRUE(gtk_widget_get_mapped(empty));
-  save_png(*wizard, "storages_sync_result_no_pair");
 }
 
 }  // namespace

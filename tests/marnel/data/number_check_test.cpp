@@ -1,5 +1,7 @@
 #include "marnel/data/number_check.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace number_check_test {
@@ -120,6 +122,26 @@ TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
   EXPECT_EQ(check_number(DataType::STRING, "NaN"), N);
   EXPECT_EQ(check_number(DataType::BIT, "b'101'"), N);
 
+  // A file pasted into a cell is not read: past the longest number text, digits are out of range
+  // and anything else is no number. Up to it, a long text is read whole and the double it makes is
+  // the nearest one.
+  const std::string pasted(orvandel::model::data::LONGEST_NUMBER_TEXT + 1, '7');
+  for (const ColumnModel* each : {&plain_float, &dbl, &big, &dec_65_30})
+    EXPECT_EQ(check_number(each->get_data_type(), pasted, each), R);
+  EXPECT_EQ(check_number(DataType::DOUBLE, pasted.substr(1) + "x", &dbl), X);
+  const std::string zeros(orvandel::model::data::LONGEST_NUMBER_TEXT - 10, '0');
+  EXPECT_EQ(check_number(DataType::DOUBLE, "1." + zeros + "1", &dbl), N);
+  const std::string some = zeros.substr(100);
+  EXPECT_EQ(check_number(DataType::FLOAT, "3.4028234" + some + "e38", &plain_float), N);
+  EXPECT_EQ(check_number(DataType::FLOAT, "3.4028236" + some + "e38", &plain_float), R);
+  EXPECT_EQ(check_number(DataType::DOUBLE, "0." + zeros + "1e" + std::to_string(zeros.size() + 309), &dbl), N);
+  EXPECT_EQ(check_number(DataType::DOUBLE, "0." + zeros + "1e" + std::to_string(zeros.size() + 310), &dbl), R);
+  // Just under and just over the halfway point between DBL_MAX and the next power of two, past
+  // which the value is infinite.
+  EXPECT_EQ(check_number(DataType::DOUBLE, "1.797693134862315807937289714053" + some + "e308", &dbl), N);
+  EXPECT_EQ(check_number(DataType::DOUBLE, "1.797693134862315807937289714053" + some + "1e308", &dbl), N);
+  EXPECT_EQ(check_number(DataType::DOUBLE, "1.797693134862315807937289714054e308", &dbl), R);
+
   // A MEDIUMINT is three bytes wide, whatever its kind says.
   const ColumnModel medium = column(DataType::INT, orvandel::model::data::COLUMN_MEDIUM_INT, 9),
                     umedium = column(DataType::UINT, U | orvandel::model::data::COLUMN_MEDIUM_INT, 8);
@@ -140,8 +162,8 @@ TEST(NumberCheck, StoredTextIsTheServersValue) {
     const char* text;
     const char* stored;
   } cases[] = {
-      {year, "0", "2000"},           {year, "00", "2000"},         {year, "0000", "0"},
-      {year, " 000", "0"},           {year, "0000 ", "2000"},      {year, "69", "2069"},
+      {year, "0", "2000"},           {year, "00", "2000"},         {year, "0000", "0000"},
+      {year, " 000", "0000"},        {year, "0000 ", "2000"},      {year, "69", "2069"},
       {year, "70", "1970"},          {year, "2e3", "2000"},        {year, "1999.5", "2000"},
       {integer, " 5", "5"},          {integer, "5 ", "5"},         {integer, "1e3", "1000"},
       {integer, "-1.5", "-2"},       {integer, "-0.4", "0"},       {dec_10_2, " 1.5", "1.50"},

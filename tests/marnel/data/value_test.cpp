@@ -52,6 +52,10 @@ TEST(ValueFactory, ParsesEachTypeAndKeepsWhatDoesNotParse) {
       {DataType::INT, "-42", Kind::INT32, "-42"},
       {DataType::TINYINT, "+7", Kind::INT32, "7"},
       {DataType::INT, "3000000000", Kind::INTEGER, "3000000000"},
+      // A YEAR comes as a SMALLINT: the server's 0000 is kept, other leading zeros go.
+      {DataType::SMALLINT, "0000", Kind::INT32, "0000"},
+      {DataType::SMALLINT, "-0000", Kind::INT32, "0"},
+      {DataType::INT, "0007", Kind::INT32, "7"},
       {DataType::INT, "12abc", Kind::STRING, "12abc"},
       {DataType::INT, "", Kind::STRING, ""},
       {DataType::UTINYINT, "-1", Kind::STRING, "-1"},
@@ -91,8 +95,9 @@ TEST(ValueFactory, ParsesEachTypeAndKeepsWhatDoesNotParse) {
     EXPECT_EQ(value->to_string(), c.to_string);
     EXPECT_EQ(value->get_data_type(), c.type);
     EXPECT_FALSE(value->get_is_null());
-    // What a value prints reads back to an equal value.
+    // What a value prints reads back to an equal value, and its copy prints the same.
     EXPECT_EQ(ivalue_factory(c.type, value->to_string())->to_string(), c.to_string);
+    EXPECT_EQ(value->clone()->to_string(), c.to_string);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/gui/widget_search.hpp"
 
+#include <adwaita.h>
 #include <gtk/gtk.h>
 
 #include <gtkmm/widget.h>
@@ -105,6 +106,17 @@ bool press_key(GtkWidget* widget, unsigned keyval) {
   }
   g_object_unref(controllers);
   return handled;
+}
+
+GtkWidget* shown_message_box() {
+  GtkWidget* shown = nullptr;
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+    g_object_unref(window);
+    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) shown = window;
+  }
+  return shown;
 }
 
 }  // namespace orvandel::tests

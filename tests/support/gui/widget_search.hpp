@@ -15,6 +15,9 @@ GtkWidget* find_label(GtkWidget* root, const std::string& text);
 // The first shown item of a popover menu below `root` (depth first) whose text reads `label`; null
 // when there is none. A menu makes its items when it first opens.
 GtkWidget* find_menu_item(GtkWidget* root, const std::string& label);
+// The message box on show (an AdwMessageDialog; the last listed when there are several); null when
+// there is none.
+GtkWidget* shown_message_box();
 // Emits "clicked" on a button at once, as a click does (gtk_widget_activate clicks a realised
 // button only, after a short delay).
 void click(GtkWidget* button);

@@ -14,6 +14,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/json_extractor.hpp"
+#include "vossa/supports/data/extractors/sql_extractor.hpp"
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -217,6 +218,42 @@ TEST_F(ExchangeServer, ImportsWithoutBackslashEscapesWriteLiteralsTheSessionRead
         << step.action << "\n"
         << main_log();
   }
+}
+
+// A keyless table whose rows come in pairs its collation holds equal ('a'/'A', 'x'/'x '): the SQL
+// export's statements, run by the client on a copy, touch the rows they were made from and no other.
+TEST_F(ExchangeServer, SqlExportFindsRowsWithoutAKeyByTheirBytes) {
+  namespace collation_rows = orvandel::tests::collation_rows;
+  const auto original = collation_rows::rows();
+  sql(collation_rows::create("t") + "; " + collation_rows::insert("t", original));
+  auto export_text = [&](const std::string& query, const char* action) {
+    auto rows = m_connection->execute_as_model(query);
+    auto meta = model::meta::MetaTable::create_with_names(database(), database(), "c");
+    for (const auto& column : rows->get_columns())
+      meta->new_column(column->get_name(), static_cast<int>(column->get_data_type()));
+    auto extractor = SqlExtractor::create();
+    extractor->initialize(m_connection, meta);
+    extractor->get_options() = {{"SCHEMA", database()}, {"TABLENAME", "c"}, {"ACTION", action}};
+    std::string text;
+    EXPECT_EQ(extractor->export_to_text(*rows, text), static_cast<std::int64_t>(rows->get_n_rows())) << action;
+    return text;
+  };
+  auto run_on_copy = [&](const std::string& statements) {
+    sql("DROP TABLE IF EXISTS c; CREATE TABLE c LIKE t; INSERT INTO c SELECT * FROM t");
+    auto run = tests::run_client(account(), database(), statements);
+    EXPECT_TRUE(run.ok) << run.error << "\n" << statements;
+    return collation_rows::lines(sql(collation_rows::shown("c")));
+  };
+  // Each row rewritten with what it holds leaves the table as it was.
+  const std::string update = export_text("SELECT * FROM t", "update");
+  EXPECT_NE(update.find("LIMIT 1;"), std::string::npos) << update;
+  EXPECT_EQ(run_on_copy(update), collation_rows::lines(original));
+  // The second row of each pair, which `=` finds the first of.
+  const std::string seconds = "SELECT * FROM t WHERE HEX(k) IN ('41', '7820', 'C3A9') OR HEX(l1) = '4142'";
+  auto kept = original;
+  for (std::size_t r : {7u, 5u, 3u, 1u}) kept.erase(kept.begin() + static_cast<long>(r));
+  EXPECT_EQ(run_on_copy(export_text(seconds, "delete")), collation_rows::lines(kept));
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM t WHERE " + export_text(seconds, "where")), "4\n");
 }
 
 TEST_F(ExchangeServer, AnImportWhoseConnectionIsLostFails) {

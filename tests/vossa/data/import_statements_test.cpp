@@ -60,8 +60,8 @@ TEST(ImportStatements, OneStatementPerAction) {
       {Key::PRIMARY, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7;"},
       // Without a key one row is found by every mapped column; NULL compares with IS NULL.
       {Key::NONE, "delete",
-       "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O\\'Brien' AND CAST(CONVERT(`name` USING utf8mb4) AS "
-       "BINARY)=CAST(CONVERT('O\\'Brien' USING utf8mb4) AS BINARY) AND `note` IS NULL LIMIT 1;"},
+       "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O\\'Brien' AND CAST(CONCAT(`name`) AS "
+       "BINARY)=CAST(CONCAT(LEFT(`name`, 0), 'O\\'Brien') AS BINARY) AND `note` IS NULL LIMIT 1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(build(items(c.key), c.action), c.sql) << c.action;
 }
@@ -132,8 +132,9 @@ TEST(ImportStatements, AFloatIsWrittenAsTypedAndFoundExactly) {
   EXPECT_EQ(ImportStatements(*table, "append", names).build(names, {"a", "0.10000000149011612"}),
             "INSERT INTO `shop`.`weights`(`label`, `w`) VALUES('a', 0.1);");
   EXPECT_EQ(ImportStatements(*table, "delete", names).build(names, {"a", "0.1"}),
-            "DELETE FROM `shop`.`weights` WHERE `label`='a' AND CAST(CONVERT(`label` USING utf8mb4) AS "
-            "BINARY)=CAST(CONVERT('a' USING utf8mb4) AS BINARY) AND `w`=0.10000000149011612 LIMIT 1;");
+            "DELETE FROM `shop`.`weights` WHERE `label`='a' AND CAST(CONCAT(`label`) AS "
+            "BINARY)=CAST(CONCAT(LEFT(`label`, 0), "
+            "'a') AS BINARY) AND `w`=0.10000000149011612 LIMIT 1;");
   for (const char* text : {"NaN", "inf", "0x1p3", "1); DROP TABLE v; --"})
     EXPECT_THROW(ImportStatements(*table, "append", names).build(names, {"a", text}), Glib::Error) << text;
 }

@@ -107,6 +107,20 @@ TEST_F(LoadImportServer, LoadsStoreWhatInsertsStore) {
             "7|00FF0A|POINT(1 2)|0\n2|706C61696E2074657874|0\n1|POINT(1 2)|0\n0||LINESTRING(0 0,1 1)|1\n0\n");
 }
 
+// A load on a session a worksheet holds table locks on keeps them, whatever its completion_type.
+TEST_F(LoadImportServer, ALoadKeepsTheSessionsTableLocks) {
+  sql("CREATE TABLE a (id INT PRIMARY KEY, s VARCHAR(10)) ENGINE=InnoDB");
+  m_connection->execute_no_query("SET completion_type = 'RELEASE'");
+  m_connection->execute_no_query("LOCK TABLES a WRITE");
+  EXPECT_EQ(import("id,s\n1,x\n2,y\n", "a", true).first, 2);
+  EXPECT_EQ(loads(), 1);
+  auto others =
+      tests::run_client(account(), database(), "SET SESSION lock_wait_timeout = 1; INSERT INTO a VALUES (9, 'z')");
+  EXPECT_NE(others.error.find("Lock wait timeout"), std::string::npos) << others.error;
+  m_connection->execute_no_query("UNLOCK TABLES");
+  EXPECT_EQ(sql("SELECT s FROM a ORDER BY id"), "x\ny\n");
+}
+
 TEST_F(LoadImportServer, AFailedLoadIsSentAgainSoOnlyItsBadRowsFail) {
   sql("CREATE TABLE a (id INT PRIMARY KEY, s VARCHAR(5) NOT NULL)");
   main_log();

@@ -172,10 +172,7 @@ TEST_F(NumberTextsServer, TheCheckAndTheStoredTextAgreeWithTheServerInStrictMode
       const auto check = model::data::check_number(model->get_data_type(), text, model.get());
       EXPECT_EQ(check == NumberCheck::NUMBER, stored != "refused") << stored;
       if (stored == "refused" || check != NumberCheck::NUMBER || floating) continue;
-      std::string kept = model::data::stored_number_text(model->get_data_type(), text, model.get());
-      // The server shows the year 0 in four digits.
-      if (column == "y" && kept == "0") kept = "0000";
-      EXPECT_EQ(kept, stored);
+      EXPECT_EQ(model::data::stored_number_text(model->get_data_type(), text, model.get()), stored);
     }
   }
   for (const auto& text : bits) {

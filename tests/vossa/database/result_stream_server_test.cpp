@@ -148,6 +148,63 @@ TEST_F(ResultStreamServer, CountsTheRestKeepingOnlyThePagesAskedFor) {
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT COUNT(*) FROM n")->to_string(), "5000");
 }
 
+TEST_F(ResultStreamServer, TheCountKeepsTheRowsOfTheLastPage) {
+  struct Case {
+    unsigned page;
+    // The last page's first key and rows; "" when none is kept.
+    std::string first;
+    guint rows;
+  };
+  // A page that ends the result exactly, a short one, a result within its first batch.
+  for (const auto& c : std::vector<Case>{{100, "4901", 100}, {300, "4801", 200}, {5000, "", 0}}) {
+    SCOPED_TRACE(c.page);
+    ResultStream::Settings settings{c.page, 1000, false, 0, ResultStream::Rest::COUNT};
+    settings.last_page_rows = c.page;
+    Seen seen;
+    auto stream = start(settings, seen);
+    // A page asked for while counting comes as before.
+    if (c.page == 100) {
+      ASSERT_TRUE(stream->want(2000, 100));
+    }
+    ASSERT_TRUE(tests::iterate_until([&] { return seen.ended.has_value(); }));
+    EXPECT_EQ(*seen.ended, 5000u);
+    auto rows = stream->last_page();
+    if (c.first.empty()) {
+      EXPECT_FALSE(rows);
+      continue;
+    }
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(stream->get_last_page_first() + 1, std::stoull(c.first));
+    ASSERT_EQ(rows->get_n_rows(), c.rows);
+    EXPECT_EQ(rows->get_n_columns(), 2u);
+    EXPECT_EQ(rows->get_text_at(0, 0).value_or(""), c.first);
+    EXPECT_EQ(rows->get_text_at(0, c.rows - 1).value_or(""), "5000");
+    EXPECT_EQ(rows->get_text_at(1, 0).value_or(""), "row " + c.first);
+    // NULLs stay NULL (every hundredth key), and each call gives a model of its own.
+    guint nulls = 0;
+    for (guint r = 0; r < rows->get_n_rows(); ++r)
+      if (!rows->get_text_at(1, r)) ++nulls;
+    EXPECT_EQ(nulls, c.rows / 100);
+    EXPECT_FALSE(rows->get_text_at(1, c.rows - 1).has_value());
+    EXPECT_NE(stream->last_page(), rows);
+  }
+
+  // A failed count keeps nothing, and neither does a count not asked to.
+  Seen seen;
+  auto plain = start({100, 1000, false, 0, ResultStream::Rest::COUNT}, seen);
+  ASSERT_TRUE(tests::iterate_until([&] { return seen.ended.has_value(); }));
+  EXPECT_FALSE(plain->last_page());
+  std::optional<bool> failed;
+  ResultStream::Settings settings{1, 1000, false, 0, ResultStream::Rest::COUNT};
+  settings.last_page_rows = 1;
+  auto failing =
+      ResultStream::start(m_connection, "SELECT i, IF(i < 3000, i, (SELECT i FROM n)) FROM n ORDER BY i", settings, {},
+                          [&failed](std::uint64_t, std::exception_ptr error) { failed = static_cast<bool>(error); });
+  ASSERT_TRUE(tests::iterate_until([&] { return failed.has_value(); }));
+  EXPECT_TRUE(*failed);
+  EXPECT_FALSE(failing->last_page());
+}
+
 TEST_F(ResultStreamServer, AStopEndsTheStatementOnTheServerInsteadOfReadingItsRest) {
   // Read to its end, this result would take minutes: a stop must end it on the server.
   const std::string huge = "SELECT a.seq FROM seq_1_to_1000000 a, seq_1_to_1000000 b";

@@ -128,8 +128,8 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
   // A NULL in the unique key tells no row apart: every column, and one row at most.
   EXPECT_EQ(
       builder.build_with_row(*unique, *row_of({ValueNull::create(), ValueString::create("n")}), SqlAction::DELETE),
-      "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' AND CAST(CONVERT(`name` USING utf8mb4) AS "
-      "BINARY)=CAST(CONVERT('n' USING utf8mb4) AS BINARY) LIMIT 1;");
+      "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' AND CAST(CONCAT(`name`) AS "
+      "BINARY)=CAST(CONCAT(LEFT(`name`, 0), 'n') AS BINARY) LIMIT 1;");
   // An edited row is found by the values it was read with and writes only the columns changed.
   EXPECT_EQ(builder.build_with_rows(
                 *keyed, *row,
@@ -143,8 +143,8 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
   auto plain = model_of({{"a", 0}, {"b", 0}});
   EXPECT_EQ(builder.build_with_row(*plain, *row_of({ValueBinary::create("\x01"), ValueString::create("x")}),
                                    SqlAction::UPDATE),
-            "UPDATE `shop`.`item` SET `a`=X'01', `b`='x' WHERE `a`=X'01' AND `b`='x' AND CAST(CONVERT(`b` USING "
-            "utf8mb4) AS BINARY)=CAST(CONVERT('x' USING utf8mb4) AS BINARY) LIMIT 1;");
+            "UPDATE `shop`.`item` SET `a`=X'01', `b`='x' WHERE `a`=X'01' AND `b`='x' AND CAST(CONCAT(`b`) AS "
+            "BINARY)=CAST(CONCAT(LEFT(`b`, 0), 'x') AS BINARY) LIMIT 1;");
 }
 
 // A new row writes what was written into it; the server fills the rest, and the row is read back
@@ -228,14 +228,15 @@ TEST(SqlBuilderTest, AKeylessRowIsFoundByEveryValueAsStored) {
   row->get_columns()[2]->set_data_type(DataType::BIT);
   row->get_columns()[3]->set_data_type(DataType::GEOMETRY);
   const std::string point("\xE6\x10\0\0\x01\x01\0\0\0\0\0\0\0\0\0\xf0?\0\0\0\0\0\0\0@", 25);
-  EXPECT_EQ(builder.build_with_row(
-                *row,
-                *row_of({ValueString::create("pen"), ValueNumeric::create(1.1, DataType::FLOAT),
-                         value_from_stored(DataType::BIT, "\x01"), value_from_stored(DataType::GEOMETRY, point)}),
-                SqlAction::DELETE),
-            "DELETE FROM `shop`.`item` WHERE `name`='pen' AND CAST(CONVERT(`name` USING utf8mb4) AS "
-            "BINARY)=CAST(CONVERT('pen' USING utf8mb4) AS BINARY) AND `weight`=1.100000023841858 AND `bits`=b'1' AND "
-            "`at`=X'E61000000101000000000000000000F03F0000000000000040' LIMIT 1;");
+  EXPECT_EQ(
+      builder.build_with_row(
+          *row,
+          *row_of({ValueString::create("pen"), ValueNumeric::create(1.1, DataType::FLOAT),
+                   value_from_stored(DataType::BIT, "\x01"), value_from_stored(DataType::GEOMETRY, point)}),
+          SqlAction::DELETE),
+      "DELETE FROM `shop`.`item` WHERE `name`='pen' AND CAST(CONCAT(`name`) AS BINARY)=CAST(CONCAT(LEFT(`name`, 0), "
+      "'pen') AS BINARY) AND `weight`=1.100000023841858 AND `bits`=b'1' AND "
+      "`at`=X'E61000000101000000000000000000F03F0000000000000040' LIMIT 1;");
   // What is written is the FLOAT as typed; only the condition holds its exact DOUBLE.
   EXPECT_EQ(builder.build_with_rows(
                 *row,
@@ -243,8 +244,8 @@ TEST(SqlBuilderTest, AKeylessRowIsFoundByEveryValueAsStored) {
                          value_from_stored(DataType::BIT, "\x01"), ValueNull::create(DataType::GEOMETRY)}),
                 *row_of({ValueString::create("pen"), ivalue_factory(DataType::FLOAT, "5.3"),
                          value_from_stored(DataType::BIT, "\x01"), ValueNull::create(DataType::GEOMETRY)})),
-            "UPDATE `shop`.`item` SET `weight`=5.3 WHERE `name`='pen' AND CAST(CONVERT(`name` USING utf8mb4) AS "
-            "BINARY)=CAST(CONVERT('pen' USING utf8mb4) AS BINARY) AND `weight`=1.100000023841858 AND "
+            "UPDATE `shop`.`item` SET `weight`=5.3 WHERE `name`='pen' AND CAST(CONCAT(`name`) AS "
+            "BINARY)=CAST(CONCAT(LEFT(`name`, 0), 'pen') AS BINARY) AND `weight`=1.100000023841858 AND "
             "`bits`=b'1' AND `at` IS NULL LIMIT 1;");
 }
 

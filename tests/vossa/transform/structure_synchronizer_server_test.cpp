@@ -312,7 +312,39 @@ TEST_F(StructureSynchronizerServer, AFailedStatementEndsTheRunUnlessToldToGoOn) 
     EXPECT_EQ(progress->total, total) << flag << "\n" << lines(*progress);
     EXPECT_EQ(progress->processed, processed) << flag;
     EXPECT_EQ(progress->error, 1u) << flag;
+    // Going on past a failure is no success.
+    const std::string text = lines(*progress);
+    EXPECT_EQ(text.find("[done"), std::string::npos) << text;
+    if (flag == "true") {
+      EXPECT_NE(text.find("[1 of 3 statements failed]"), std::string::npos) << text;
+    }
   }
+}
+
+// Views over views whose base sorts after them, a view that calls a function and a procedure that
+// reads a view all go into an empty database in one run.
+TEST_F(StructureSynchronizerServer, ViewsAndRoutinesAreMadeAfterWhatTheyUse) {
+  sql("CREATE VIEW order_latest AS SELECT customer_id, MAX(ordered_at) AS latest FROM orders GROUP BY customer_id;"
+      "CREATE VIEW current_orders AS SELECT o.id, o.customer_id FROM orders o JOIN order_latest l "
+      "ON l.customer_id = o.customer_id AND l.latest = o.ordered_at;"
+      "CREATE VIEW a_current AS SELECT COUNT(*) AS n FROM current_orders;"
+      "CREATE FUNCTION z_paid() RETURNS INT READS SQL DATA RETURN (SELECT COUNT(*) FROM orders WHERE status = 'paid');"
+      "CREATE VIEW b_paid AS SELECT z_paid() AS paid;"
+      "CREATE PROCEDURE a_report() SELECT n FROM a_current;");
+  sql("DROP DATABASE `" + target() + "`; CREATE DATABASE `" + target() + "` CHARACTER SET utf8mb4");
+  TransformOptions options;
+  for (const char* view : {"order_latest", "current_orders", "a_current", "b_paid"})
+    options["OPTION|VIEW|" + std::string(view)] = "";
+  options["OPTION|FUNCTION|z_paid"] = "";
+  options["OPTION|PROCEDURE|a_report"] = "";
+  auto synchronizer = engine(options);
+  auto progress = run(*synchronizer);
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_NE(text.find("Synchronize structure......[done]"), std::string::npos) << text;
+  // The structure alone: no rows.
+  EXPECT_EQ(sql_in(target(), "SELECT n FROM a_current; SELECT paid FROM b_paid; CALL a_report()"), "0\n0\n0\n");
+  EXPECT_EQ(engine(options)->generate(), std::vector<std::string>{});
 }
 
 }  // namespace

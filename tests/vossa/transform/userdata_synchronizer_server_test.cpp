@@ -16,7 +16,6 @@
 #include "tests/support/collation_rows.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
-#include "vossa/transform/read_back.hpp"
 
 namespace userdata_synchronizer_server_test {
 namespace {
@@ -185,7 +184,7 @@ TEST_F(UserdataSynchronizerServer, ARowGoneSinceTheComparisonIsAWarningAndEveryT
   EXPECT_NE(text.find("gone: written, 0 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id) FROM gone"), "1\n");
   EXPECT_EQ(progress->warning, 1u) << text;
-  EXPECT_NE(text.find(".customers: 1 row this run wrote read back otherwise"), std::string::npos) << text;
+  EXPECT_NE(text.find(".customers: 1 row read back otherwise than the source holds them"), std::string::npos) << text;
   EXPECT_NE(text.find("SELECT * FROM `" + target() + "`.`customers` WHERE `id` IN (1);"), std::string::npos) << text;
   EXPECT_NE(text.find("customers: written with warnings, 0 inserted, 0 updated, 0 deleted; 1 to look at above"),
             std::string::npos)
@@ -279,6 +278,36 @@ TEST_F(UserdataSynchronizerServer, ATableRefusedHalfWayIsAsItWasOrSaysHowFarItWa
   }
 }
 
+// A table that held nothing loads in several loads of one transaction (foreign key checks off: the
+// lines come before their orders): every row in, or, where one of a later load is refused, none.
+TEST_F(UserdataSynchronizerServer, ATableThatHeldNothingLoadsAllOrNothing) {
+  const std::string tables =
+      "DROP TABLE IF EXISTS a_lines, z_orders; CREATE TABLE z_orders (id INT PRIMARY KEY);"
+      "CREATE TABLE a_lines (id INT PRIMARY KEY, order_id INT NOT NULL, note VARCHAR(200),"
+      " FOREIGN KEY (order_id) REFERENCES z_orders (id));";
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "a row refused" : "every row taken");
+    sql(tables +
+        "INSERT INTO z_orders SELECT seq FROM seq_1_to_10;"
+        "INSERT INTO a_lines SELECT seq, seq % 10 + 1, CONCAT(IF(seq = 19000, 'bad', 'ok'), REPEAT('n', 150))"
+        " FROM seq_1_to_20000");
+    sql_in(target(), tables + (refused ? "ALTER TABLE a_lines ADD CHECK (note NOT LIKE 'bad%')" : ""));
+    auto progress = run(*engine({{"OPTION|TABLE|a_lines", ""}, {"OPTION|TABLE|z_orders", ""}}));
+    const std::string text = lines(*progress);
+    if (!refused) {
+      EXPECT_EQ(progress->error, 0u) << text;
+      EXPECT_EQ(progress->warning, 0u) << text;
+      EXPECT_EQ(checksum(target(), "a_lines"), checksum(database(), "a_lines"));
+      EXPECT_EQ(checksum(target(), "z_orders"), checksum(database(), "z_orders"));
+      continue;
+    }
+    EXPECT_EQ(progress->error, 1u) << text;
+    EXPECT_NE(text.find("a_lines: failed, left as it was"), std::string::npos) << text;
+    EXPECT_NE(text.find("(19000, 1, 'badnnn"), std::string::npos) << text;
+    EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM a_lines"), "0\n");
+  }
+}
+
 // Stop while a table is written: the table is left as it was, the run says it was stopped, and
 // nothing counts as failed.
 TEST_F(UserdataSynchronizerServer, AStopWhileATableIsWrittenIsToldAsStoppedAndLeavesItAsItWas) {
@@ -365,7 +394,7 @@ TEST_F(UserdataSynchronizerServer, AWarningsQueryFindsEveryRowItCounts) {
          "CREATE TRIGGER doubled BEFORE INSERT ON many FOR EACH ROW SET NEW.v = NEW.v * 2");
   auto progress = run(*engine({{"OPTION|TABLE|many", ""}}));
   const std::string text = lines(*progress);
-  const std::string query = query_told(text, "many: 120 rows this run wrote read back otherwise");
+  const std::string query = query_told(text, "many: 120 rows read back otherwise than the source holds them");
   ASSERT_FALSE(query.empty()) << text;
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM (" + query + ") found"), "120\n");
 }
@@ -439,7 +468,7 @@ TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreAWarningAndItsTableIsN
   const std::string text = lines(*progress);
   EXPECT_NE(text.find("target table notes has triggers (loud'er, stamp)"), std::string::npos) << text;
   EXPECT_LT(text.find("has triggers"), text.find("synchronize data")) << text;
-  const std::string query = query_told(text, "notes: 2 rows this run wrote read back otherwise");
+  const std::string query = query_told(text, "notes: 2 rows read back otherwise than the source holds them");
   ASSERT_EQ(query, "SELECT * FROM `" + target() + "`.`notes` WHERE `id` IN (2, 3)") << text;
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id, at) FROM (" + query + ") found"), "22000-01-01,32000-01-01\n");
   EXPECT_EQ(progress->error, 0u) << text;
@@ -462,7 +491,7 @@ TEST_F(UserdataSynchronizerServer, RowsLoadedIntoAnEmptyTableAreReadBackAsTheyGo
   const std::string text = lines(*progress);
   EXPECT_EQ(progress->error, 0u) << text;
   EXPECT_EQ(progress->warning, 1u) << text;
-  const std::string query = query_told(text, "bulk: 6 rows this run wrote read back otherwise");
+  const std::string query = query_told(text, "bulk: 6 rows read back otherwise than the source holds them");
   ASSERT_FALSE(query.empty()) << text;
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY id) FROM (" + query + ") found"),
             "7,1007,2007,3007,4007,5007\n");
@@ -481,35 +510,57 @@ TEST_F(UserdataSynchronizerServer, ManyRowsReadBackOnSeveralSessionsAreEachToldO
   auto progress = run(*engine({{"OPTION|TABLE|wide", ""}}));
   const std::string text = lines(*progress);
   EXPECT_EQ(progress->error, 0u) << text;
-  const std::string query = query_told(text, "wide: 24 rows this run wrote read back otherwise");
+  const std::string query = query_told(text, "wide: 24 rows read back otherwise than the source holds them");
   ASSERT_FALSE(query.empty()) << text;
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*), MIN(id), MAX(id), SUM(v = -1) FROM (" + query + ") found"),
             "24\t1\t23001\t24\n");
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM wide"), "24000\n");
 }
 
-// A key's range holds exactly the rows from its first end to its last in key order, however the ends
-// fall in the key's columns.
-TEST_F(UserdataSynchronizerServer, AKeyRangeHoldsTheRowsBetweenItsEnds) {
-  sql("CREATE TABLE grid (a INT NOT NULL, b INT NOT NULL, c INT NOT NULL, PRIMARY KEY (a, b, c));"
-      "INSERT INTO grid SELECT x.seq, y.seq, z.seq FROM seq_0_to_2 x, seq_0_to_2 y, seq_0_to_2 z");
-  using Key = std::vector<std::string>;
-  const std::vector<std::pair<Key, Key>> cases = {
-      {{"0", "0", "0"}, {"2", "2", "2"}}, {{"0", "1", "2"}, {"1", "0", "1"}}, {{"1", "1", "1"}, {"1", "1", "1"}},
-      {{"0", "2", "1"}, {"2", "0", "0"}}, {{"1", "0", "2"}, {"1", "2", "0"}}, {{"-1", "5", "5"}, {"0", "0", "1"}},
+// Rows another session inserts, changes and deletes after the comparison, among rows the run does
+// not write, are each told with a query that finds those still there: with a key and without one
+// (NULL cells among them), in tables of many checksum buckets, those with a key summed in ranges of
+// it, a new row past the source's last key.
+TEST_F(UserdataSynchronizerServer, RowsOthersWriteAfterTheComparisonAreWarningsWithTheirQuery) {
+  struct Case {
+    const char* name;
+    const char* create;
+    const char* others;  // another session's writes on the target after the comparison
+    const char* warning;
+    const char* found;  // what the warning's query finds
   };
-  for (const auto& [first, last] : cases) {
-    const std::string from = first[0] + first[1] + first[2], to = last[0] + last[1] + last[2];
-    SCOPED_TRACE(from + " to " + to);
-    const std::string range = orvandel::vossa::transform::key_range({"`a`", "`b`", "`c`"}, first, last);
-    // Single digits: the rows' texts order as their keys.
-    EXPECT_EQ(sql("SELECT GROUP_CONCAT(a, b, c ORDER BY a, b, c) FROM grid WHERE " + range),
-              sql("SELECT GROUP_CONCAT(a, b, c ORDER BY a, b, c) FROM grid WHERE CONCAT(a, b, c) BETWEEN '" + from +
-                  "' AND '" + to + "'"));
+  for (const auto& c : {
+           Case{"a key", "CREATE TABLE kept (id INT PRIMARY KEY, v VARCHAR(10), n INT)",
+                "INSERT INTO kept VALUES (90000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
+                "DELETE FROM kept WHERE id = 30000",
+                "kept: 3 rows read back otherwise", "10theirs,90000theirs"},
+           Case{"a text key", "CREATE TABLE kept (id VARCHAR(10) PRIMARY KEY, v VARCHAR(10), n INT)",
+                "INSERT INTO kept VALUES ('90000', 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = '10';"
+                "DELETE FROM kept WHERE id = '30000'",
+                "kept: 3 rows read back otherwise", "10theirs,90000theirs"},
+           Case{"no key", "CREATE TABLE kept (id INT, v VARCHAR(10), n INT)",
+                "INSERT INTO kept VALUES (90000, 'theirs', NULL); UPDATE kept SET v = 'theirs' WHERE id = 10;"
+                "DELETE FROM kept WHERE id = 30000",
+                // The changed row is one gone and one come.
+                "kept: 4 rows read back otherwise", "10theirs,90000theirs"},
+       }) {
+    SCOPED_TRACE(c.name);
+    const std::string fill = std::string("DROP TABLE IF EXISTS kept; ") + c.create +
+                             "; INSERT INTO kept SELECT seq, seq, IF(seq % 2, seq, NULL) FROM seq_1_to_70000;";
+    sql(fill);
+    sql_in(target(), fill + "UPDATE kept SET v = 'old' WHERE id = 20000");
+    auto synchronizer = engine({{"OPTION|TABLE|kept", ""}});
+    sql_in(target(), c.others);
+    auto progress = run(*synchronizer);
+    const std::string text = lines(*progress);
+    EXPECT_EQ(progress->error, 0u) << text;
+    EXPECT_EQ(progress->warning, 1u) << text;
+    const std::string query = query_told(text, c.warning);
+    ASSERT_FALSE(query.empty()) << text;
+    EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id, v ORDER BY id) FROM (" + query + ") found"),
+              std::string(c.found) + "\n");
+    EXPECT_EQ(sql_in(target(), "SELECT v FROM kept WHERE id = 20000"), "20000\n");
   }
-  EXPECT_EQ(sql("SELECT GROUP_CONCAT(a) FROM (SELECT DISTINCT a FROM grid) d WHERE " +
-                orvandel::vossa::transform::key_range({"`a`"}, {"1"}, {"2"})),
-            "1,2\n");
 }
 
 // Only the columns that differ are written: a FLOAT, a geometry with its SRID, a BIT and a JSON
@@ -551,10 +602,11 @@ TEST_F(UserdataSynchronizerServer, RowsReadBackOtherwiseAreFoundByTheirOwnCompos
   const std::string text = lines(*progress);
   EXPECT_EQ(progress->error, 0u) << text;
   EXPECT_EQ(progress->warning, 1u) << text;
-  const std::string query = query_told(text, "codes: 1 row this run wrote read back otherwise");
-  ASSERT_EQ(query, "SELECT * FROM `" + target() +
-                       "`.`codes` WHERE (`code`='a' AND CAST(CONVERT(`code` USING utf8mb4) AS BINARY)="
-                       "CAST(CONVERT('a' USING utf8mb4) AS BINARY) AND `n`=1)")
+  const std::string query = query_told(text, "codes: 1 row read back otherwise than the source holds them");
+  ASSERT_EQ(query,
+            "SELECT * FROM `" + target() +
+                "`.`codes` WHERE (`code`='a' AND CAST(CONCAT(`code`) AS BINARY)=CAST(CONCAT(LEFT(`code`, 0), 'a') AS "
+                "BINARY) AND `n`=1)")
       << text;
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v) FROM (" + query + ") found"), "a1theirs\n");
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v ORDER BY v, BINARY code) FROM codes"),
@@ -702,10 +754,10 @@ TEST_F(UserdataSynchronizerServer, OthersRowsAndATriggersRewriteAreWarningsAndEv
   };
   for (const auto& c :
        {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
-             "Album: 1 row this run wrote read back otherwise", "`Album` WHERE `AlbumId` IN (3)",
+             "Album: 1 row read back otherwise than the source holds them", "`Album` WHERE `AlbumId` IN (3)",
              "CONCAT(AlbumId, ArtistId)", "31", "Album: written with warnings, 0 inserted, 1 updated, 0 deleted",
              "Track: written, 1 inserted, 1 updated, 0 deleted"},
-        Case{"a trigger", MUSIC_TRIGGERS, "", "Track: 1 row this run wrote read back otherwise",
+        Case{"a trigger", MUSIC_TRIGGERS, "", "Track: 1 row read back otherwise than the source holds them",
              "`Track` WHERE `TrackId` IN (3)", "CONCAT(TrackId, Name)", "3Welcome to the Jungle",
              "Track: written with warnings, 1 inserted, 1 updated, 0 deleted",
              "Album: written, 0 inserted, 1 updated, 0 deleted"}}) {

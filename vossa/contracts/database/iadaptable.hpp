@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
   // ("USING BTREE" on InnoDB), which a fill of many tables leaves unread so that it costs the same
   // queries for any number of tables. Nothing for providers whose catalogue tells it.
   virtual void fill_declared_methods(model::meta::MetaTable& table) {}
+  // The same for many tables (a dump of a whole schema), whose queries a provider may read side by
+  // side.
+  virtual void fill_declared_methods(const std::vector<std::shared_ptr<model::meta::MetaTable>>& tables) {
+    for (const auto& table : tables)
+      if (table) fill_declared_methods(*table);
+  }
   virtual void fill_data_table(model::data::TableModel& table) = 0;
   virtual void fill_data_set(model::data::DataSetModel& dataset) = 0;
   // Adds, for each level of privileges the server offers (the context names upper-cased, one

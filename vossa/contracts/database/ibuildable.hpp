@@ -92,6 +92,19 @@ public:
   // per change ("column `c` dropped, with its values"): no statement gives it back, neither a later
   // save nor the way back after a later statement fails. Empty when every value is kept.
   virtual Strings lossy_changes(const model::meta::MetaObject& loaded, const model::meta::MetaObject& edited) const {
+    Strings changes;
+    for (const auto& probe : lossy_probes(loaded, edited)) changes.push_back(probe.change);
+    return changes;
+  }
+  // The changes of lossy_changes, each with a condition on a row of the loaded table that is true
+  // when the change loses that row's value ("`c` IS NOT NULL"), so that the rows at stake can be
+  // counted before the save.
+  struct LossyProbe {
+    std::string change;
+    std::string at_stake;
+  };
+  virtual std::vector<LossyProbe> lossy_probes(const model::meta::MetaObject& loaded,
+                                               const model::meta::MetaObject& edited) const {
     (void)loaded;
     (void)edited;
     return {};
@@ -117,6 +130,11 @@ public:
   // value, the row found by the original values of the key columns as build_with_row finds it.
   virtual std::string build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
                                       const model::data::RowModel& edited) const = 0;
+  // The SELECT that finds a row this connection reads as `row` (each text read as utf8mb4) but which
+  // build_with_row would not find: a text holding bytes its character set has and utf8mb4 cannot show
+  // reads as '?', so such a row and one holding '?' cannot be told apart. Empty when a key finds the row.
+  virtual std::string build_lookalike_probe(const model::data::TableModel& model,
+                                            const model::data::RowModel& row) const = 0;
   // The INSERT of a row that writes only the columns flagged in `written` (a column past its end
   // counts as written): the others are left to the server, its defaults, AUTO_INCREMENT numbers and
   // triggers. With none written, the row of the table's defaults.

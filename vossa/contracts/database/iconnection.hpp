@@ -164,6 +164,13 @@ public:
   virtual int transaction() = 0;
   virtual void rollback() = 0;
   virtual void commit() = 0;
+  // The session's transaction state, from the status flags the server sends with every answer, so
+  // that no privilege is needed on any server. Where the last answer does not tell it, a statement
+  // that needs none asks. Throws the connection's error, or one that says the state is not known.
+  virtual providers::contracts::IProvider::TransactionStatus transaction_status() = 0;
+  // A session open_copy made: its opener's alone. Any other may be shared with the user's worksheets,
+  // whose transaction, table locks and session settings it keeps.
+  virtual bool get_own_session() const = 0;
 
   // The text with the characters a string literal must escape escaped, without the quotes, by the
   // session's SQL mode and character set as the server last reported them (NO_BACKSLASH_ESCAPES

@@ -16,6 +16,7 @@
 #include "marnel/setting/network_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "qandro/contracts/iprovider.hpp"
+#include "qandro/contracts/provider_error.hpp"
 #include "qandro/contracts/script_error.hpp"
 #include "qandro/supports/literal_escape.hpp"
 #include "vossa/contracts/database/icachable.hpp"
@@ -857,6 +858,15 @@ void ConnectionImpl::commit() {
   run_on_open<void>(G_STRFUNC, [this] { m_provider->commit(); });
 }
 
+providers::contracts::IProvider::TransactionStatus ConnectionImpl::transaction_status() {
+  std::lock_guard lock(m_lock);
+  if (auto status = m_provider->get_transaction_status()) return *status;
+  execute_no_query("DO 0", 1);
+  if (auto status = m_provider->get_transaction_status()) return *status;
+  throw providers::contracts::make_provider_error(providers::contracts::PROVIDER_ERROR_UNKNOWN,
+                                                  "The server did not tell this session's transaction state");
+}
+
 std::string ConnectionImpl::escape_string(std::string_view text) {
   // The provider escapes by the session's mode as the server last reported it, without the lock:
   // the rules never depend on whether a statement runs on another thread just now.
@@ -907,6 +917,7 @@ std::shared_ptr<IConnection> ConnectionImpl::open_copy() {
   }
   auto copy = server ? create_copy() : nullptr;
   if (!copy) return nullptr;
+  copy->m_own_session = true;
   copy->set_known_hosts_file(known_hosts);
   copy->open(server, network);
   return copy;

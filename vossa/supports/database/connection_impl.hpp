@@ -84,6 +84,8 @@ public:
   int transaction() override;
   void rollback() override;
   void commit() override;
+  providers::contracts::IProvider::TransactionStatus transaction_status() override;
+  bool get_own_session() const override { return m_own_session; }
 
   std::string escape_string(std::string_view text) override;
   void append_escaped(std::string& out, std::string_view text) override;
@@ -174,6 +176,8 @@ private:
   void log_sql(const std::string& uuid, const std::string& sql) const;
 
   mutable std::recursive_mutex m_lock;
+  // Made by open_copy: never a user's session.
+  bool m_own_session = false;
   std::shared_ptr<providers::contracts::IProvider> m_provider;
   std::atomic<contracts::database::DBStatus> m_status{contracts::database::DBStatus::Unknown};
 

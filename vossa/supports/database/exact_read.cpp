@@ -21,6 +21,15 @@ bool ExactRead::is_rounded(const model::meta::MetaColumn& column) {
   return g_ascii_strcasecmp(column.get_raw_type().c_str(), "float") == 0;
 }
 
+ExactRead::Declared ExactRead::declared(const model::meta::MetaColumn& column) {
+  if (column.get_length() <= 0) return {};
+  return {static_cast<std::int64_t>(column.get_length()), static_cast<int>(column.get_scale())};
+}
+
+std::optional<std::string> ExactRead::text(std::string_view exact, const Declared& declared) {
+  return DatabaseHelper::float_text(exact, declared.digits, declared.scale);
+}
+
 std::string ExactRead::item(const std::string& name, bool rounded, const std::string& alias) {
   const std::string quoted = DatabaseHelper::quote_identifier(name);
   if (!rounded)

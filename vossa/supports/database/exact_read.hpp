@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <glibmm/refptr.h>
 
@@ -26,6 +29,16 @@ public:
 
   // Whether the server's text of the column's values is rounded (a FLOAT).
   static bool is_rounded(const model::meta::MetaColumn& column);
+  // The digits M and scale D a FLOAT(M,D) declares, as DatabaseHelper::float_text takes them (a
+  // plain FLOAT none): a value read exactly is written in a text its column takes.
+  struct Declared {
+    std::int64_t digits = 0;
+    int scale = 31;
+  };
+  static Declared declared(const model::meta::MetaColumn& column);
+  // The text of a FLOAT read exactly (item()) that a column declared so takes and stores as the same
+  // float; nullopt when the text is no number.
+  static std::optional<std::string> text(std::string_view exact, const Declared& declared);
   // The select-list item of column `name` under `alias` (none: its own name), names backquoted: a
   // rounded column as the DOUBLE it holds, "`f` + 0e0 AS `f`".
   static std::string item(const std::string& name, bool rounded, const std::string& alias = {});

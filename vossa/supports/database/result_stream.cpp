@@ -113,11 +113,13 @@ void ResultStream::count_rest(providers::contracts::IDataReader& reader,
                               const std::function<void(model::data::TableModel&)>& append) {
   Glib::RefPtr<model::data::TableModel> page;
   auto reported = std::chrono::steady_clock::now();
+  const std::size_t columns = m_columns.size();
   while (!stopping() && reader.read()) {
     bool keep = false, last = false;
+    std::uint64_t position = 0;
     {
       std::lock_guard guard(m_lock);
-      const std::uint64_t position = m_count.load();
+      position = m_count.load();
       if (m_want_rows > 0 && position >= m_want_first && position - m_want_first < m_want_rows) {
         keep = true;
         last = position - m_want_first + 1 == m_want_rows;
@@ -125,6 +127,7 @@ void ResultStream::count_rest(providers::contracts::IDataReader& reader,
       }
       m_count = position + 1;
     }
+    keep_row(reader, position, columns);
     if (keep) {
       if (!page) page = new_batch();
       append(*page);
@@ -147,6 +150,52 @@ void ResultStream::count_rest(providers::contracts::IDataReader& reader,
   m_want_rows = 0;
 }
 
+void ResultStream::keep_row(const providers::contracts::IDataReader& reader, std::uint64_t position,
+                            std::size_t columns) {
+  const unsigned page = m_settings.last_page_rows;
+  if (page == 0) return;
+  // A page starts afresh at its first row; a page the count came into midway is never whole.
+  if (position % page == 0 || m_page_rows.ends.empty()) {
+    m_page_rows.bytes.clear();
+    m_page_rows.ends.clear();
+    m_page_rows.first = position;
+  }
+  const auto row = reader.get_row();
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (!row.values[c]) {
+      m_page_rows.ends.push_back(NULL_CELL);
+      continue;
+    }
+    m_page_rows.bytes.append(row.values[c], row.lengths[c]);
+    m_page_rows.ends.push_back(m_page_rows.bytes.size());
+  }
+}
+
+Glib::RefPtr<model::data::TableModel> ResultStream::last_page() const {
+  if (!m_finished || !m_last_page_kept) return {};
+  auto rows = model::data::TableModel::create_with_columns(m_columns);
+  model::data::name_by_columns(*rows);
+  const std::size_t columns = m_columns.size();
+  std::vector<const char*> cells(columns);
+  std::vector<std::size_t> lengths(columns);
+  std::size_t start = 0;
+  for (std::size_t at = 0; at + columns <= m_page_rows.ends.size(); at += columns) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t end = m_page_rows.ends[at + c];
+      if (end == NULL_CELL) {
+        cells[c] = nullptr;
+        lengths[c] = 0;
+        continue;
+      }
+      cells[c] = m_page_rows.bytes.data() + start;
+      lengths[c] = end - start;
+      start = end;
+    }
+    rows->append_text_row(cells.data(), lengths.data());
+  }
+  return rows;
+}
+
 void ResultStream::run(contracts::database::IConnection& connection) {
   std::exception_ptr error;
   std::shared_ptr<providers::contracts::IDataReader> reader;
@@ -154,6 +203,7 @@ void ResultStream::run(contracts::database::IConnection& connection) {
   try {
     reader = connection.execute_reader(m_sql);
     const auto columns = static_cast<std::size_t>(reader->get_field_count());
+    m_columns = reader->get_columns();
     std::vector<const char*> cells(columns);
     std::vector<std::size_t> lengths(columns);
     auto new_batch = [&] {
@@ -209,6 +259,10 @@ void ResultStream::run(contracts::database::IConnection& connection) {
     }
   }
   m_reading = false;
+  const unsigned page = m_settings.last_page_rows;
+  m_last_page_kept = !error && page > 0 && !m_page_rows.ends.empty() && m_page_rows.first % page == 0;
+  m_last_page_first = m_page_rows.first;
+  if (!m_last_page_kept) m_page_rows = {};
   {
     std::lock_guard guard(m_lock);
     m_finished = true;

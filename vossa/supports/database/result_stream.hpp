@@ -13,8 +13,9 @@
 #include <glibmm/refptr.h>
 
 namespace orvandel::model::data {
+class ColumnModel;
 class TableModel;
-}
+}  // namespace orvandel::model::data
 namespace orvandel::vossa::contracts::database {
 class IConnection;
 }
@@ -56,6 +57,9 @@ public:
     // Rows before the first batch, read and counted but not kept.
     std::uint64_t skip = 0;
     Rest rest = Rest::BATCHES;
+    // While the rest is counted, the rows of the result's last page of this many rows are kept (0:
+    // none), so that the last page shows without reading the whole result again.
+    unsigned last_page_rows = 0;
   };
   // A batch: its rows (with the result's columns) and the rows read so far, these included. The first
   // batch comes even when the result has no rows.
@@ -82,6 +86,11 @@ public:
   // The rows read so far (those skipped and counted included), from any thread.
   std::uint64_t get_count() const { return m_count.load(); }
   bool get_finished() const { return m_finished.load(); }
+  // Once the stream has ended (on the main loop): the rows of the last page that
+  // Settings::last_page_rows asked to keep, a new model on each call, and the position of its
+  // first row; null when none were kept (the result ended within its first batch, or it failed).
+  Glib::RefPtr<model::data::TableModel> last_page() const;
+  std::uint64_t get_last_page_first() const { return m_last_page_first; }
 
 private:
   ResultStream() = default;
@@ -98,6 +107,8 @@ private:
   void count_rest(providers::contracts::IDataReader& reader,
                   const std::function<Glib::RefPtr<model::data::TableModel>()>& new_batch,
                   const std::function<void(model::data::TableModel&)>& append);
+  // On the worker, while counting: keeps the row at `position` when it is on the page kept last.
+  void keep_row(const providers::contracts::IDataReader& reader, std::uint64_t position, std::size_t columns);
 
   std::string m_sql;
   Settings m_settings;
@@ -122,6 +133,21 @@ private:
   unsigned m_want_rows = 0;
   // A count on its way to the main loop.
   std::atomic<bool> m_count_posted{false};
+
+  // Rows of a page as bytes: one copy per row is all the count pays for keeping them.
+  struct PageRows {
+    std::string bytes;
+    // Per cell: its end in `bytes`, or NULL_CELL.
+    std::vector<std::size_t> ends;
+    // The position of its first row.
+    std::uint64_t first = 0;
+  };
+  static constexpr std::size_t NULL_CELL = static_cast<std::size_t>(-1);
+  // Written on the worker until the end is handed to the main loop, read there after it.
+  PageRows m_page_rows;
+  std::vector<std::shared_ptr<model::data::ColumnModel>> m_columns;
+  bool m_last_page_kept = false;
+  std::uint64_t m_last_page_first = 0;
 };
 
 }  // namespace orvandel::vossa::supports::database

@@ -24,10 +24,13 @@ std::string RowMatch::condition(const std::string& quoted, model::data::DataType
   if (builder_text::iequals(literal, "NULL")) return quoted + " IS NULL";
   std::string sql = quoted + "=" + literal;
   if (!by_collation(type)) return sql;
-  // Binary strings compare byte by byte with no padding; utf8mb4 holds the text of any column's
-  // character set, and the literal's bytes whatever the session's.
-  return sql + " AND CAST(CONVERT(" + quoted + " USING utf8mb4) AS BINARY)=CAST(CONVERT(" + literal +
-         " USING utf8mb4) AS BINARY)";
+  // Binary strings compare byte by byte with no padding: the column's text in its own character
+  // set (CONCAT gives an INET6 or a UUID as its text, not its stored bytes), and the literal's in
+  // that character set (joined to the column's text, a literal takes its character set). A detour
+  // through another character set makes '?' of what that one cannot hold, so that texts of other
+  // bytes compare equal, and a strict session's UPDATE fails on such a row.
+  return sql + " AND CAST(CONCAT(" + quoted + ") AS BINARY)=CAST(CONCAT(LEFT(" + quoted + ", 0), " + literal +
+         ") AS BINARY)";
 }
 
 }  // namespace orvandel::vossa::supports::database

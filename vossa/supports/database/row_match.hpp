@@ -16,8 +16,8 @@ public:
 
   // The condition that column `quoted` holds exactly the value `literal` (a literal of a value of
   // kind `type`, as compared_literal makes it; "NULL" for none): IS NULL for none; the collation's
-  // `=` (which an index serves) and, for text, the same characters byte for byte, compared in one
-  // character set that holds every column's text.
+  // `=` (which an index serves) and, for text, the same bytes: the column's own, and the literal's
+  // in the column's character set.
   static std::string condition(const std::string& quoted, model::data::DataType type, const std::string& literal);
   // Whether values of kind `type` compare under a collation, equal to values of other characters.
   static bool by_collation(model::data::DataType type);

@@ -19,7 +19,7 @@ namespace orvandel::vossa::supports::database {
 struct SessionTransaction {
   // What error domain and code a refusal carries.
   static GQuark quark();
-  enum Code { OPEN = 1 };
+  enum Code { OPEN = 1, UNKNOWN = 2 };
 
   // @@in_transaction: a transaction is open now.
   bool open = false;
@@ -29,12 +29,12 @@ struct SessionTransaction {
   // Whether what is written now is the user's to commit or undo.
   bool is_users() const { return open || !autocommit; }
 
-  // The session's state as its server answers now. A server without @@in_transaction (MySQL) is
-  // asked for this session's InnoDB transaction instead; one that does not say counts as none open.
-  // Throws the connection's error when the session does not answer at all.
+  // The session's state as the server last reported it (IConnection::transaction_status). Throws a
+  // Glib::Error of this domain (UNKNOWN), saying why, when it cannot be known.
   static SessionTransaction read(contracts::database::IConnection& connection);
-  // Throws a Glib::Error of this domain, saying why, when the session has a transaction open: a
-  // statement the server commits first would commit it, the user's changes with it.
+  // Throws a Glib::Error of this domain, saying why, when the session has a transaction open (a
+  // statement the server commits first would commit it, the user's changes with it) or when that is
+  // not known.
   static void refuse_implicit_commit(contracts::database::IConnection& connection);
   // Runs `sql`, a statement the server commits before it runs, unless refuse_implicit_commit refuses;
   // no other thread's statement comes between the question and the statement.

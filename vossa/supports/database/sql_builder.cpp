@@ -410,6 +410,33 @@ std::string SqlBuilder::build_read_back(const model::data::TableModel& model, co
          key_condition(*this, values, key) + " LIMIT 1;";
 }
 
+std::string SqlBuilder::build_lookalike_probe(const model::data::TableModel& model,
+                                              const model::data::RowModel& row) const {
+  RowLiterals values = row_literals(*this, model, row);
+  const RowKey key = row_key(model, values);
+  if (!key.limit_one) return {};
+  std::string shown, exact;
+  bool texts = false;
+  for (std::size_t i : key.columns) {
+    const std::string name = quote_id_names({values.names[i]}, "");
+    const std::string& literal = values.compared[i];
+    shown += shown.empty() ? " WHERE " : " AND ";
+    exact += exact.empty() ? "" : " AND ";
+    exact += RowMatch::condition(name, values.types[i], literal);
+    if (values.nulls[i] || !RowMatch::by_collation(values.types[i]))
+      shown += RowMatch::condition(name, values.types[i], literal);
+    // What the connection reads: the column's text as utf8mb4 (the collation's `=` may tell '?' from
+    // the bytes it stood for).
+    else {
+      shown += "CAST(CONVERT(" + name + " USING utf8mb4) AS BINARY)=CAST(" + literal + " AS BINARY)";
+      texts = true;
+    }
+  }
+  if (!texts) return {};
+  return "SELECT 1 FROM " + quote_id_names({model.get_schema(), model.get_entity()}, ".") + shown + " AND NOT (" +
+         exact + ") LIMIT 1;";
+}
+
 std::string SqlBuilder::build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
                                        SqlAction action) const {
   switch (action) {

@@ -61,6 +61,8 @@ public:
                               const model::data::RowModel& edited) const override;
   std::string build_insert(const model::data::TableModel& model, const model::data::RowModel& row,
                            const std::vector<bool>& written) const override;
+  std::string build_lookalike_probe(const model::data::TableModel& model,
+                                    const model::data::RowModel& row) const override;
   std::string build_read_back(const model::data::TableModel& model, const model::data::RowModel& row,
                               const std::vector<bool>& written) const override;
   std::string build_with_model(const model::data::TableModel& model,

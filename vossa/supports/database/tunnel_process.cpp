@@ -1,4 +1,5 @@
 #include "vossa/supports/database/tunnel_process.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -59,7 +60,7 @@ TunnelProcess::TunnelProcess(const TunnelCommand& command)
   }
   const char* identifier = g_subprocess_get_identifier(m_process.get());
   m_pid = identifier ? std::atoi(identifier) : 0;
-  m_drainer = std::thread([this] { drain(m_error_fd); });
+  m_drainer = std::thread(foundation::guarded([this] { drain(m_error_fd); }));
 }
 
 TunnelProcess::~TunnelProcess() {

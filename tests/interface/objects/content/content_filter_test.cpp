@@ -84,6 +84,38 @@ TEST(ContentFilter, WhereTextFromRows) {
   }
 }
 
+// A column of numbers takes a number bare; a list of numbers after "=" or "<>" asks for any of
+// them; what is no number stays a literal.
+TEST(ContentFilter, NumberColumnsTakeNumbersBare) {
+  auto number = [](const Row& row) {
+    return orvandel::vossa::supports::database::FilterParser::condition(
+        "`" + row.column + "`", row.operation, row.value,
+        [](std::string_view value) { return orvandel::providers::supports::escape_literal(value, false); }, true);
+  };
+  auto numeric = [](Row row) {
+    row.number = true;
+    return row;
+  };
+  struct Case {
+    const char* name;
+    Row row;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"integer", numeric(condition("module", "=", "1043")), "`module` = 1043"},
+      {"decimal with blanks", numeric(condition("price", ">", " -2.5 ")), "`price` > -2.5"},
+      {"list after equals", numeric(condition("module", "=", "6,14")), "`module` IN (6, 14)"},
+      {"list after not equals", numeric(condition("module", "<>", "6, 14")), "`module` NOT IN (6, 14)"},
+      {"text stays a literal", numeric(condition("module", "=", "6,x")), "`module` = '6,x'"},
+      {"between takes numbers", numeric(condition("module", "BETWEEN", "6,14")), "`module` BETWEEN 6 AND 14"},
+      {"text column keeps its quotes", condition("code", "=", "1043"), "`code` = '1043'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ContentFilter::build_wheres({c.row}, parse, number), c.expected);
+  }
+}
+
 TEST(ContentFilter, ColumnsAndOrdersQuoteNames) {
   EXPECT_EQ(ContentFilter::build_columns({}), "*");
   EXPECT_EQ(ContentFilter::build_columns({"id", "na`me"}), "`id`, `na``me`");

@@ -78,7 +78,7 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   EXPECT_EQ(page.get_rows(), 10);
   EXPECT_EQ(page.get_pages(), 1);
   EXPECT_EQ(page.get_model()->get_value_at(0, 0)->to_string(), "2500");
-  EXPECT_NE(page.get_message().find("WHERE `id` > '2490' ORDER BY `id` DESC"), std::string::npos) << page.get_message();
+  EXPECT_NE(page.get_message().find("WHERE `id` > 2490 ORDER BY `id` DESC"), std::string::npos) << page.get_message();
 
   // A value with quotes and backslashes is a literal, joined by OR to the first condition.
   builder.add_where_condition();
@@ -94,6 +94,42 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   EXPECT_TRUE(tests::iterate_until(
       [&] { return stack.get_visible_child_name() == "Where" && !stack.get_transition_running(); }));
   Shot::save_png(m_workspace->window(), "content-view-filtered");
+}
+
+// A click on a column's title orders the rows of the page shown, with the title's arrow, and the
+// grid's bar says which rows those are.
+TEST_F(ContentViewTest, ATitlesClickShowsItsArrowAndWhichRowsItOrdered) {
+  sql("CREATE TABLE big (id INT PRIMARY KEY, label VARCHAR(20)); "
+      "INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_2500;");
+  auto& page = open("big");
+  auto& grid = *page.get_datagrid();
+  GtkWidget* title = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    title = tests::find_label(GTK_WIDGET(grid.get_grid().gobj()), "label");
+    return title && gtk_widget_get_mapped(title);
+  }));
+  auto* note = tests::find_label(GTK_WIDGET(grid.gobj()), "Ordered:");
+  EXPECT_TRUE(!note || !gtk_widget_get_visible(note));
+  auto label_at = [&](guint position) {
+    auto row = std::dynamic_pointer_cast<model::data::RowModel>(grid.get_selector().get_object(position));
+    return row ? row->get_value_at(1)->to_string() : std::string();
+  };
+  EXPECT_EQ(label_at(1), "row 2");
+
+  ASSERT_TRUE(tests::pointer_click(title)) << tests::last_press_trace();
+  ASSERT_TRUE(tests::iterate_until([&] { return label_at(1) == "row 10"; })) << label_at(1);
+  // The arrow beside the title.
+  GtkWidget* arrow = nullptr;
+  for (auto* child = gtk_widget_get_first_child(gtk_widget_get_parent(title)); child;
+       child = gtk_widget_get_next_sibling(child))
+    if (gtk_widget_has_css_class(child, "ascending")) arrow = child;
+  EXPECT_TRUE(arrow && gtk_widget_get_mapped(arrow));
+  note = tests::find_label(GTK_WIDGET(grid.gobj()), "Ordered:");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(gtk_widget_get_mapped(note));
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(note))),
+            "Ordered: the 1000 rows of this page, not the other pages");
+  Shot::save_png(m_workspace->window(), "content-view-title-ordered");
 }
 
 TEST_F(ContentViewTest, ShowsTheFirstPageBeforeTheCountAndStopsACountNoLongerWanted) {

@@ -71,5 +71,40 @@ TEST_F(KeylessRows, EditsAndDeletesFindTheRowShownByItsBytes) {
   EXPECT_EQ(collation_rows::lines(sql(collation_rows::shown("nokey"))), collation_rows::lines(expected));
 }
 
+// sjis holds bytes (81 AD) that utf8mb4 cannot show: the connection reads that row as 'a?b', as it
+// reads the row holding 'a?b'. Its save is refused rather than landing on the other row; a row whose
+// text reads back as itself ('\xe3\x82\xa2', sjis 83 41) saves.
+TEST_F(KeylessRows, ARowThatReadsAsAnotherIsRefusedNotMistaken) {
+  sql("CREATE TABLE sj (k INT, c VARCHAR(10) CHARACTER SET sjis); "
+      "INSERT INTO sj VALUES (1, X'6181AD62'), (1, 'a?b'), (2, X'8341')");
+  auto& page = open("sj");
+  auto& grid = *page.get_datagrid();
+  grid.set_submit_mode("cache");
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
+  const std::string held = "SELECT k, HEX(c) FROM sj ORDER BY HEX(c)";
+
+  auto shown = row_holding(page, "2", 1, "\xe3\x82\xa2");
+  ASSERT_TRUE(shown);
+  type_over(grid, shown, 0, "3");
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Save")));
+  drain();
+  EXPECT_EQ(close_message_boxes(), 0);
+  EXPECT_EQ(sql(held), "1\t613F62\n1\t6181AD62\n3\t8341\n");
+
+  // The first the page shows: the sjis bytes.
+  auto lookalike = row_holding(page, "1", 1, "a?b");
+  ASSERT_TRUE(lookalike);
+  type_over(grid, lookalike, 0, "5");
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Save")));
+  const auto box = take_box();
+  EXPECT_NE((box.heading + box.body).find("cannot be told apart from other rows"), std::string::npos)
+      << box.heading << "\n"
+      << box.body;
+  drain();
+  EXPECT_TRUE(grid.get_data_dirty());
+  // A second session reads what the server holds.
+  EXPECT_EQ(sql(held), "1\t613F62\n1\t6181AD62\n3\t8341\n");
+}
+
 }  // namespace
 }  // namespace orvandel::interface::objects::keyless_rows_focus_gui_test

@@ -60,10 +60,9 @@ private:
   std::chrono::steady_clock::duration m_longest{};
 };
 
-// What a pasted text may hold the main loop for. A cell that laid out the whole text would hold it
-// for seconds; the program's own work on 10 MB (copies, page faults) took up to 0.9 s on a loaded
-// machine, beyond what the queue wait above takes out.
-constexpr std::chrono::milliseconds longest_pause{2000};
+// What a pasted text may hold the main loop for. A cell that laid out the whole text, or a number
+// read whole, would hold it for seconds.
+constexpr std::chrono::milliseconds longest_pause{500};
 
 class RefusedCellsFocus : public tests::ContentViewTest {
 protected:

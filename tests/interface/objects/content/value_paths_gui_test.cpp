@@ -397,14 +397,15 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
       auto meta = orvandel::model::meta::MetaTable::create_with_names(database(), database(), table);
       m_connection->adapter()->fill_meta_object(*meta, false, false);
       std::vector<std::string> rounded;
+      std::map<std::string, vossa::supports::database::ExactRead::Declared> declared;
       const std::string list = storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr,
-                                                                           meta.get(), sql_format, &rounded);
+                                                                           meta.get(), sql_format, &rounded, &declared);
       auto exporter = format.make();
       exporter->get_options()["TABLENAME"] = table;
       const std::string file = Glib::build_filename(folder, table + "." + format.name);
       auto reader = m_connection->execute_reader(
           m_connection->statement()->show_content(database(), database(), table, list, "", "", 0, 0));
-      ASSERT_EQ(exporter->export_reader_to_file(*reader, file, {}, rounded),
+      ASSERT_EQ(exporter->export_reader_to_file(*reader, file, {}, rounded, declared),
                 static_cast<std::int64_t>(row_values().size()))
           << what;
 
@@ -452,12 +453,13 @@ TEST_F(ValuePathsTest, FilesForOtherReadersHoldNumbersAsTyped) {
   // Written as the export wizard writes it.
   auto write = [&](extractors::BaseExtractor& exporter, const std::string& file, bool sql_format) {
     std::vector<std::string> rounded;
+    std::map<std::string, vossa::supports::database::ExactRead::Declared> declared;
     const std::string list = storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr, meta.get(),
-                                                                         sql_format, &rounded);
+                                                                         sql_format, &rounded, &declared);
     exporter.get_options()["TABLENAME"] = "typed";
     auto reader = m_connection->execute_reader(
         m_connection->statement()->show_content(database(), database(), "typed", list, "", "", 0, 0));
-    ASSERT_EQ(exporter.export_reader_to_file(*reader, file, {}, rounded), 3) << file;
+    ASSERT_EQ(exporter.export_reader_to_file(*reader, file, {}, rounded, declared), 3) << file;
   };
 
   const std::string csv = Glib::build_filename(folder, "typed.csv");

@@ -2,6 +2,7 @@
 
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/multiselection.h>
 #include <gtkmm/textview.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
@@ -10,6 +11,9 @@
 #include "interface/widgets/color_text_view.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/objects/editors/more_editors_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::objects::routine_editor_gui_test {
 namespace {
@@ -128,6 +132,47 @@ TEST_F(RoutineEditorTest, CreatesAFunction) {
   const std::string messages = editor.get_view_message().editor.get_buffer()->get_text();
   EXPECT_NE(messages.find("the saved routine runs with the test values"), std::string::npos) << messages;
   EXPECT_NE(messages.find("SELECT `" + database() + "`.`f_twice`(21)"), std::string::npos) << messages;
+}
+
+// Return after a press on "+" adds no second parameter, and Delete removes the row whose cell was
+// clicked, not the row selected before.
+TEST_F(RoutineEditorTest, ParameterButtonsActOnTheRowsTheUserMeant) {
+  auto& editor = open<ProcedureView>("ProcedureView", "New procedure", "");
+  auto& page = definition_of(editor);
+  auto store = page.get_store();
+  for (const char* text : {"a int", "b int", "c int"})
+    store->append(mysql::ParameterRow::create(mysql::ParameterText::parse(text)));
+  page.get_model()->select_item(0, true);
+  auto names = [&] {
+    std::string listed;
+    for (guint i = 0; i < store->get_n_items(); ++i) listed += store->get_item(i)->text.name + ";";
+    return listed;
+  };
+  auto entry_reading = [&](const std::string& text) -> GtkWidget* {
+    for (auto* widget : widgets_of(GTK_WIDGET(page.gobj()), GTK_TYPE_ENTRY))
+      if (gtk_widget_get_mapped(widget) && text == gtk_editable_get_text(GTK_EDITABLE(widget))) return widget;
+    return nullptr;
+  };
+  GtkWidget* b = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (b = entry_reading("b")) != nullptr; }));
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(m_workspace->window().gobj())));
+  ASSERT_TRUE(tests::pointer_click(b));
+  GtkWidget* remove = nullptr;
+  GtkWidget* add = nullptr;
+  for (auto* button : widgets_of(GTK_WIDGET(page.gobj()), GTK_TYPE_BUTTON)) {
+    const char* tip = gtk_widget_get_tooltip_text(button);
+    if (tip && std::string(tip) == "Delete selected item") remove = button;
+    if (tip && std::string(tip) == "Append a new item on the end") add = button;
+  }
+  ASSERT_TRUE(remove && add);
+  ASSERT_TRUE(tests::pointer_click(remove));
+  EXPECT_EQ(names(), "a;c;");
+
+  ASSERT_TRUE(tests::pointer_click(add));
+  ASSERT_TRUE(tests::iterate_until([&] { return store->get_n_items() == 3; }));
+  ASSERT_TRUE(tests::press_keys("Return"));
+  tests::settle();
+  EXPECT_EQ(store->get_n_items(), 3u) << names();
 }
 
 // Test values belong to the test run, not to the procedure: typing one leaves the editor clean and

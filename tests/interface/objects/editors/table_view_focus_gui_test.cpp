@@ -97,6 +97,12 @@ protected:
     return tests::pointer_click(tests::find_button(GTK_WIDGET(view.gobj()), "Delete")) && press_in_box("Yes") &&
            tests::iterate_until([&] { return columns.get_rows().size() == before - 1; });
   }
+  static GtkWidget* first_of(GtkWidget* root, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+      if (auto* found = first_of(child, type)) return found;
+    return nullptr;
+  }
   // The designer's session through `proxy`, in a workspace of its own.
   std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> through(tests::StallProxy& proxy) {
     auto connection = vossa::supports::database::mysql::MySQLConnection::create();
@@ -445,6 +451,111 @@ TEST_F(TableViewFocus, ValuesADroppedColumnHeldAreToldLostWhenALaterStatementIsR
   EXPECT_TRUE(view.get_dirty());
 }
 
+// A save of one ALTER TABLE that drops a column holding values asks first, naming the column and
+// its rows: Cancel leaves the values; a column holding none goes without a question.
+TEST_F(TableViewFocus, ASaveThatDropsAColumnWithValuesAsksFirst) {
+  sql("CREATE TABLE readings (id INT NOT NULL PRIMARY KEY, reading INT, spare INT, note TEXT);"
+      "INSERT INTO readings VALUES (1, 11, NULL, 'a'), (2, 22, NULL, 'b'), (3, NULL, NULL, 'c')");
+  const std::string table = show_create("TABLE", "`readings`");
+  auto* columns = open_columns("readings");
+  ASSERT_NE(columns, nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  ASSERT_TRUE(drop_column(view, *columns, 1));
+  GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
+  ASSERT_TRUE(save && tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }));
+  EXPECT_EQ(message_headings().front(), "Some changes cannot be taken back");
+  EXPECT_EQ(message_bodies().front(),
+            "This save loses these values for good:\ncolumn `reading` dropped, with its values (rows: 2)");
+  ASSERT_TRUE(press_in_box("Cancel"));
+  ASSERT_TRUE(tests::iterate_until([&] { return message_headings().empty() && !view.get_saving(); }));
+  EXPECT_EQ(show_create("TABLE", "`readings`"), table);
+  EXPECT_EQ(sql("SELECT id, IFNULL(reading, 'NULL') FROM readings ORDER BY id"), "1\t11\n2\t22\n3\tNULL\n");
+  EXPECT_TRUE(view.get_dirty());
+
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(press_in_box("Save"));
+  ASSERT_TRUE(tests::iterate_until([&] { return !view.get_dirty() && !view.get_saving(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(sql("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'readings'"),
+            "id,spare,note\n");
+
+  ASSERT_TRUE(tests::iterate_until([&] { return columns->get_rows().size() == 3; }));
+  ASSERT_TRUE(drop_column(view, *columns, 1));
+  ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([&] { return !view.get_dirty() && !view.get_saving(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(sql("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'readings'"),
+            "id,note\n");
+}
+
+// A new table's key may refer to the table itself from the start: the Referenced table list offers
+// it, picked with the pointer, and the key is on the server once the table is saved under a name.
+TEST_F(TableViewFocus, ANewTablesKeyRefersToItselfByClicks) {
+  ASSERT_TRUE(tests::iterate_until([&] { return m_workspace->window().is_active(); }));
+  auto& view = open<TableView>("TableView", "New table", "");
+  view.get_book().set_current_page(0);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(0); }));
+  auto& columns = dynamic_cast<mysql::MySQLPageColumn&>(*view.get_active_page());
+  activate("table.row_append");
+  for (const char* name : {"id", "parent_id"}) {
+    std::vector<MetaCell*> cells;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      auto rows = columns.get_rows();
+      cells = rows.empty() ? cells : text_cells_of(columns.get_view(), *rows.back());
+      return !cells.empty() && cells[0]->get_mapped() && cells[0]->get_height() > 0;
+    }));
+    auto* entry = edit(*cells[0]);
+    ASSERT_NE(entry, nullptr);
+    entry->set_text(name);
+    if (std::string(name) == "id") g_signal_emit_by_name(entry->gobj(), "activate");
+  }
+  auto id = std::static_pointer_cast<MetaColumn>(columns.get_rows().front());
+  id->set_is_primary_key(true);
+  id->set_primary_ordinal(1);
+
+  view.get_book().set_current_page(2);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(2); }));
+  auto* foreign = dynamic_cast<ListPage*>(view.get_active_page());
+  ASSERT_NE(foreign, nullptr);
+  activate("table.row_append");
+  std::vector<MetaCell*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    auto rows = foreign->get_rows();
+    cells = rows.empty() ? cells : text_cells_of(foreign->get_view(), *rows.front());
+    return cells.size() > 4 && cells[3]->get_mapped() && cells[3]->get_height() > 0;
+  }));
+  // Cells: name, local columns, database, table, referred columns.
+  edit(*cells[1])->set_text("parent_id");
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[3]->gobj())));
+  GtkWidget* self = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    // The list's entry, in the popover, not the one the closed drop-down shows.
+    auto* popover =
+        cells[3]->get_editor() ? first_of(GTK_WIDGET(cells[3]->get_editor()->gobj()), GTK_TYPE_POPOVER) : nullptr;
+    self = popover ? tests::find_label(popover, "(this table)") : nullptr;
+    return self && gtk_widget_get_mapped(self);
+  })) << (cells[3]->get_editor() ? "no such entry" : "no drop-down");
+  ASSERT_TRUE(tests::pointer_click(self));
+  auto key = foreign->get_rows().front();
+  ASSERT_TRUE(tests::iterate_until([&] { return key->get_attribute_or("__self__") == "true"; }))
+      << tests::last_press_trace();
+  edit(*cells[4])->set_text("id");
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[0]->gobj())));
+
+  EXPECT_EQ(save_as(view, "nodes"), "");
+  EXPECT_EQ(sql("SELECT CONCAT(TABLE_NAME, ' ', REFERENCED_TABLE_NAME) FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                "WHERE CONSTRAINT_SCHEMA = DATABASE() AND TABLE_NAME = 'nodes'"),
+            "nodes nodes\n");
+  EXPECT_EQ(sql("SELECT CONCAT(COLUMN_NAME, ' ', REFERENCED_COLUMN_NAME) FROM information_schema.KEY_COLUMN_USAGE "
+                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'nodes' AND REFERENCED_TABLE_NAME IS NOT NULL"),
+            "parent_id id\n");
+}
+
 // The connection is lost at the statement after the ALTER TABLE, so the table cannot be read again:
 // the box says its state is unknown, which statements ran and which was sent as the connection went.
 TEST_F(TableViewFocus, ATableThatCannotBeReadAgainIsToldUnknownWithTheStatementsThatRan) {
@@ -520,8 +631,8 @@ TEST_F(TableViewFocus, ASaveIsRefusedWhileAWorksheetOfTheSessionHoldsATransactio
 
   ASSERT_TRUE(tests::pointer_click(save));
   ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
-  EXPECT_NE(message_headings().front().find("This session has a transaction open"), std::string::npos)
-      << message_headings().front();
+  EXPECT_EQ(message_headings().front(), "A transaction is open in this session");
+  EXPECT_EQ(message_bodies().front().rfind("This session has a transaction open", 0), 0u) << message_bodies().front();
   EXPECT_EQ(show_create("TABLE", "`ledger`"), table);
   EXPECT_EQ(sql("SELECT id FROM ledger ORDER BY id"), "1\n2\n");
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@in_transaction")->to_string(), "1");

@@ -77,10 +77,8 @@ protected:
     drop.set_selected(MetaCells::position_of(list, text));
   }
 
-  // Saves a new table under `name`, answering the name prompt.
-  std::string save_new(TableView& view, const std::string& name) {
-    bool done = false;
-    std::string error;
+  // Starts a save whose end sets `done` and, on a failure, `error`.
+  static void start_save(TableView& view, bool& done, std::string& error) {
     view.save_async([&](const auto& result) {
       try {
         view.save_finish(result);
@@ -89,6 +87,13 @@ protected:
       }
       done = true;
     });
+  }
+
+  // Saves a new table under `name`, answering the name prompt.
+  std::string save_new(TableView& view, const std::string& name) {
+    bool done = false;
+    std::string error;
+    start_save(view, done, error);
     EXPECT_TRUE(tests::iterate_until([] { return find_window("OrvandelInputDialog") != nullptr; }));
     auto* dialog = dynamic_cast<dialogs::InputDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelInputDialog"))));
     EXPECT_NE(dialog, nullptr);
@@ -452,7 +457,17 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
   choose(*edit<Gtk::DropDown>(foreign.get_view(), *key, 3), "parent");
   edit(foreign.get_view(), *key, 4)->set_text("code");
 
-  EXPECT_EQ(save(view), "");
+  // The dropped column held values: the save asks before it runs.
+  bool done = false;
+  std::string error;
+  start_save(view, done, error);
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(message_bodies().front(),
+            "This save loses these values for good:\ncolumn `legacy` dropped, with its values (rows: 2)");
+  ASSERT_TRUE(answer("yes"));
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return done && view.get_ready() && !view.get_saving(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(error, "");
   EXPECT_TRUE(message_headings().empty()) << message_headings().front();
   EXPECT_EQ(show_create("TABLE", "`orders`"),
             "orders\tCREATE TABLE `orders` (\\n"

@@ -663,7 +663,12 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   page_to([&] { grid->page_next(); }, "1001");
   EXPECT_FALSE(grid->get_model_active()->get_text_at(1, 999).has_value());
   EXPECT_EQ(grid->get_model_active()->get_text_at(1, 998).value_or(""), "row 1999");
-  page_to([&] { grid->page_last(); }, "19001");
+  // The last page is the one the count kept, not read again: a row another session changed since
+  // shows as the run read it. Reached as a user does, with a press on Last.
+  m_db.sql("UPDATE n SET t = 'changed' WHERE i = 19999");
+  page_to([&] { ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid->gobj()), "Last"))); }, "19001");
+  EXPECT_EQ(grid->get_model_active()->get_text_at(1, 998).value_or(""), "row 19999");
+  EXPECT_FALSE(grid->get_model_active()->get_text_at(1, 999).has_value());
   EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
   EXPECT_EQ(grid->get_model_active()->get_text_at(0, 999).value_or(""), "20000");
   EXPECT_EQ(grid->get_page_number().get_label(), "20 / 20");

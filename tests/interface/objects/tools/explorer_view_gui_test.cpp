@@ -19,7 +19,9 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/picker_answers.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -64,7 +66,8 @@ protected:
       return name == "explorer" ? group->get_group() : Glib::RefPtr<Gio::SimpleActionGroup>();
     });
     ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageType> {
-      if (name == "QueryView" || name == "ContentView") return PageType::of<SqlPage>(name);
+      if (name == "QueryView" || name == "ContentView" || name == "FunctionView" || name == "ProcedureView")
+        return PageType::of<SqlPage>(name);
       return std::nullopt;
     });
     ExplorerActions::set_sql_setter(
@@ -97,15 +100,16 @@ protected:
   }
 
   // Opens the explorer page and waits for its first list (the tables).
-  ExplorerView& open_explorer() {
+  ExplorerView& open_explorer(const std::string& place) {
     auto* page = workspace->build_page(PageType::of<ExplorerView>("ExplorerView"), "Tables", "orvandel-object-table",
-                                       database(), database(), "", "", false, false);
+                                       place, place, "", "", false, false);
     view = dynamic_cast<ExplorerView*>(page);
     EXPECT_NE(view, nullptr);
     EXPECT_TRUE(view->get_loading());
     wait_loaded();
     return *view;
   }
+  ExplorerView& open_explorer() { return open_explorer(database()); }
 
   // A catalogue read on a busy server: the time the suite gives every server answer.
   bool wait_loaded() {
@@ -219,6 +223,11 @@ protected:
   bool m_accounts = false;
 };
 
+// A workspace opened without a database names no place in its list's title.
+TEST_F(ExplorerViewTest, AListWithoutADatabaseNamesNoPlace) {
+  EXPECT_EQ(open_explorer("").get_message(), "Table list");
+}
+
 TEST_F(ExplorerViewTest, ListsEveryKindOfTheCatalogueWithItsTitles) {
   load_catalogue();
   auto& explorer = open_explorer();
@@ -293,6 +302,16 @@ TEST_F(ExplorerViewTest, ADatabaseAloneListsItsOwnObjects) {
   switch_to("table");
   EXPECT_EQ(names(), Texts{"orders"});
   EXPECT_EQ(explorer.get_schema(), database());
+
+  // Search opens with the keyboard in its entry; another kind starts with no search left over.
+  sql("CREATE TABLE other (id INT)");
+  switch_to("table");
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(workspace->window().gobj())));
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(explorer.gobj()), "Search")));
+  ASSERT_TRUE(tests::type_text("oth"));
+  ASSERT_TRUE(tests::iterate_until([&] { return names() == Texts{"other"}; })) << names().size();
+  switch_to("view");
+  EXPECT_EQ(names(), Texts{"v_orders"});
 }
 
 // Events have no editor: Edit and Append are insensitive on their list and say why, and their
@@ -487,6 +506,39 @@ TEST_F(ExplorerViewTest, ContextMenuFollowsKindSelectionAndExtend) {
   view->selection->unselect_all();
   EXPECT_TRUE(menu_has(explorer.get_context_menu(), "explorer.refresh"));
   EXPECT_FALSE(menu_has(explorer.get_context_menu(), "explorer.append"));
+}
+
+// A list of functions and procedures: Append asks which kind, and opens the editor of the one picked.
+TEST_F(ExplorerViewTest, AppendOnRoutinesOpensTheKindPickedUnderTheButton) {
+  sql("CREATE PROCEDURE p_one() SELECT 1; CREATE FUNCTION f_one() RETURNS INT RETURN 1;");
+  auto& explorer = open_explorer();
+  switch_to("routine");
+  ASSERT_TRUE(has(names(), "p_one"));
+  GtkWidget* append = tests::find_button(GTK_WIDGET(explorer.gobj()), "Append");
+  ASSERT_NE(append, nullptr);
+  // The page Append opens, by its title and icon; the list is brought to the front first.
+  auto appended = [&](const std::string& pick) -> std::string {
+    workspace->show_worksheet(explorer);
+    const auto pages = workspace->get_worksheets().size();
+    if (!tests::pointer_click(append)) return "no press: " + tests::last_press_trace();
+    if (!pick.empty()) {
+      GtkWidget* item = nullptr;
+      if (!tests::iterate_until([&] { return (item = tests::find_menu_item(append, pick)) != nullptr; }))
+        return "no item " + pick;
+      if (workspace->get_worksheets().size() != pages) return "a page opened before the kind was picked";
+      if (!tests::pointer_click(item)) return "no press: " + tests::last_press_trace();
+    }
+    if (!tests::iterate_until([&] { return workspace->get_worksheets().size() == pages + 1; })) return "no page";
+    auto* page = dynamic_cast<SqlPage*>(workspace->get_worksheets().back());
+    return page ? std::string(panel_widget_get_title(page->panel_gobj())) + " " +
+                      panel_widget_get_icon_name(page->panel_gobj())
+                : "another page";
+  };
+  EXPECT_EQ(appended("New procedure"), "New procedure orvandel-object-procedure");
+  EXPECT_EQ(appended("New function"), "New function orvandel-object-function");
+  // A list of one kind makes that kind at once: the second new procedure is numbered.
+  switch_to("procedure");
+  EXPECT_EQ(appended(""), "2 - New procedure orvandel-object-procedure");
 }
 
 TEST_F(ExplorerViewTest, CommandsOpenPagesCopyNamesAndChangeTheSelection) {

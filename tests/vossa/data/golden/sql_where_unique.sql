@@ -1,2 +1,2 @@
 `name` = 'Ann'
-OR `name` IS NULL
+OR `id`=2 AND `name` IS NULL

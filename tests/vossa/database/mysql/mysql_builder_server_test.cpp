@@ -1,5 +1,6 @@
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -474,6 +475,45 @@ TEST_F(MySQLBuilderServer, ChangedTriggersKeepTheirPlace) {
   EXPECT_EQ(cell("SELECT a FROM `" + database() + "`.t", 0), "26") << patch;
 }
 
+// Before a save that loses values, the rows at stake are counted by each change's condition: a
+// value that fits its narrowed type is not counted, nor a NULL in a column dropped.
+TEST_F(MySQLBuilderServer, TheRowsALossyChangeTakesAreCounted) {
+  sql("CREATE TABLE lossy (id INT NOT NULL PRIMARY KEY, gone VARCHAR(10), note TEXT, qty INT, "
+      "price DECIMAL(10,4), opt INT, pad VARCHAR(10), big INT) DEFAULT CHARSET=utf8mb4;"
+      "INSERT INTO lossy VALUES (1, 'a', 'short', 5, 1.5, 1, 'a ', 1), "
+      "(2, NULL, 'much longer than ten', 300, 2.1234, NULL, 'b', 2), "
+      "(3, 'b', NULL, -200, 12345.5, NULL, NULL, NULL)");
+  auto origin = MetaTable::create_with_names(database(), database(), "lossy");
+  m_connection->adapter()->fill_meta_object(*origin, false, true);
+  auto edited = origin->clone_as<MetaTable>();
+  auto& columns = edited->get_columns();
+  columns.erase(std::remove_if(columns.begin(), columns.end(), [](const auto& c) { return c->get_name() == "gone"; }),
+                columns.end());
+  auto retype = [&](const char* name, const char* type, long long length, unsigned scale) {
+    auto column = named(columns, name);
+    column->set_raw_type(type);
+    column->set_length(length);
+    column->set_scale(static_cast<std::uint8_t>(scale));
+  };
+  retype("note", "varchar", 10, 0);
+  retype("qty", "tinyint", 4, 0);
+  retype("price", "decimal", 6, 2);
+  retype("pad", "char", 10, 0);
+  retype("big", "bigint", 20, 0);
+  named(columns, "opt")->set_not_null(true);
+  std::map<std::string, std::string> counts;
+  for (const auto& probe : m_builder->lossy_probes(*origin, *edited))
+    counts[probe.change] = cell("SELECT COALESCE(SUM(" + probe.at_stake + "), 0) FROM `" + database() + "`.`lossy`", 0);
+  const std::map<std::string, std::string> expected = {
+      {"column `gone` dropped, with its values", "2"},
+      {"column `note` from TEXT UTF8MB4 to VARCHAR(10) UTF8MB4", "1"},
+      {"column `qty` from INT to TINYINT", "2"},
+      {"column `price` from DECIMAL(10,4) to DECIMAL(6,2)", "2"},
+      {"column `opt` made NOT NULL: its NULL values replaced", "2"},
+      {"column `pad` from VARCHAR(10) UTF8MB4 to CHAR(10) UTF8MB4", "1"}};
+  EXPECT_EQ(counts, expected);
+}
+
 // A changed event is altered whole in one statement: name, schedule, state, an emptied comment and
 // body, in the time zone and SQL mode it was made in.
 TEST_F(MySQLBuilderServer, ChangedEventsAreAlteredInOneStatement) {
@@ -776,6 +816,46 @@ TEST_F(MySQLBuilderServer, AnEditedResultWritesTheColumnsItRead) {
     EXPECT_EQ(m_connection->execute_no_query(remove), 1) << remove;
     EXPECT_EQ(cell(std::string("SELECT COUNT(*) FROM ") + table + " WHERE d IS NULL", 0), "1");
     EXPECT_EQ(cell(std::string("SELECT COUNT(*) FROM ") + table, 0), "1");
+  }
+}
+
+// The probe asked before a keyless row is saved finds a row that reads as this one through utf8mb4
+// and holds other bytes; rows a collation holds equal, NULLs, and texts utf8mb4 shows read apart.
+TEST_F(MySQLBuilderServer, TheLookalikeProbeFindsOnlyRowsThatReadAlike) {
+  const struct Case {
+    const char* mode;
+    const char* columns;
+    const char* rows;
+    std::vector<bool> lookalike;
+  } cases[] = {
+      // sjis 81AD has no Unicode character: both first rows read "a?b"; 8341 reads as itself.
+      {"",
+       "c VARCHAR(10) CHARACTER SET sjis, n INT",
+       "(X'6181AD62', 1), ('a?b', 1), (X'8341', 1)",
+       {true, true, false}},
+      // Alone, it reads as a text it does not hold: its save would find nothing.
+      {"", "c VARCHAR(10) CHARACTER SET sjis", "(X'6181AD62')", {true}},
+      {"", "c VARCHAR(10) CHARACTER SET dec8", "(X'D0'), (X'F0')", {true, true}},
+      {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES",
+       "c VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_swedish_ci, d VARCHAR(10), n INT",
+       "('y', NULL, 1), (X'FC', NULL, 1), ('y', 'x ', 1), ('y', 'x', 1), ('\\''', 'X', NULL)",
+       {false, false, false, false, false}},
+      // A key finds its row: nothing to ask.
+      {"", "c VARCHAR(10) CHARACTER SET sjis PRIMARY KEY", "(X'6181AD62'), ('a?b')", {false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.columns) + " " + c.rows);
+    m_connection->execute_no_query(std::string("SET SESSION sql_mode = '") + c.mode + "'");
+    m_connection->execute_no_query("DROP TABLE IF EXISTS t");
+    m_connection->execute_no_query(std::string("CREATE TABLE t (") + c.columns + ")");
+    m_connection->execute_no_query(std::string("INSERT INTO t VALUES ") + c.rows);
+    auto rows = m_connection->execute_as_model("SELECT * FROM t");
+    ASSERT_EQ(rows->get_n_rows(), c.lookalike.size());
+    for (guint r = 0; r < rows->get_n_rows(); ++r) {
+      const std::string probe = m_builder->build_lookalike_probe(*rows, *rows->get_row(r));
+      const bool found = !probe.empty() && m_connection->execute_as_model(probe)->get_n_rows() > 0;
+      EXPECT_EQ(found, c.lookalike[r]) << "row " << r << ": " << probe;
+    }
   }
 }
 

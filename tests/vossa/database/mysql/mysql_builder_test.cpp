@@ -99,7 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
             [](MetaColumn& c) { c.set_raw_type("decimal"), c.set_length(10), c.set_scale(2), c.set_is_unsigned(true); },
             "`c` decimal(10,2) UNSIGNED NULL"},
         ColumnCase{"decimal_unknown_size", [](MetaColumn& c) { c.set_raw_type("decimal"); }, "`c` decimal NULL"},
-        ColumnCase{"plain_float", [](MetaColumn& c) { c.set_raw_type("float"), c.set_length(12); }, "`c` float NULL"},
+        // The catalogue gives a plain FLOAT no size, a result column a scale of 31; FLOAT(12,0) is
+        // declared so and kept so.
+        ColumnCase{"plain_float", [](MetaColumn& c) { c.set_raw_type("float"); }, "`c` float NULL"},
+        ColumnCase{"result_float", [](MetaColumn& c) { c.set_raw_type("float"), c.set_length(12), c.set_scale(31); },
+                   "`c` float NULL"},
+        ColumnCase{"float_12_0", [](MetaColumn& c) { c.set_raw_type("float"), c.set_length(12); },
+                   "`c` float(12,0) NULL"},
         ColumnCase{"sized_type_kept", [](MetaColumn& c) { c.set_raw_type("VARCHAR(20)"); }, "`c` VARCHAR(20) NULL"},
         ColumnCase{"datetime_fraction",
                    [](MetaColumn& c) {

@@ -38,9 +38,10 @@ protected:
 // The server is the judge: a name written as completion writes it reads back as that column, in a
 // select list, WHERE and ORDER BY, whatever its form, in both quoting modes.
 TEST_F(MySQLNamesServer, WrittenNamesReadBackAsThemselves) {
-  const std::vector<std::string> names = {"from",  "to",         "current_date", "value",       "airport reachable",
-                                          "x`y",   "123",        "1e5",          "0x1F",        "Flughäfen",
-                                          "$cost", "AirportMix", "rank",         "2019_flights"};
+  const std::vector<std::string> names = {"from",     "to",         "current_date", "value",        "airport reachable",
+                                          "x`y",      "123",        "1e5",          "0x1F",         "Flughäfen",
+                                          "$cost",    "AirportMix", "rank",         "2019_flights", "_binary",
+                                          "_utf8mb4", "_latin1",    "_utf8",        "_filename",    "_gb18030"};
   std::string columns;
   std::string values;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -33,6 +33,14 @@ TEST(MySQLNames, NamesAreQuotedOnlyWhereTheServerWouldReadThemOtherwise) {
       {"rank", NameDialect::ANY, "`rank`"},
       {"returning", NameDialect::MYSQL, "returning"},
       {"returning", NameDialect::MARIADB, "`returning`"},
+      // Character set introducers, which want a string after them.
+      {"_binary", NameDialect::MARIADB, "`_binary`"},
+      {"_Latin1", NameDialect::MYSQL, "`_Latin1`"},
+      {"_utf8", NameDialect::ANY, "`_utf8`"},
+      {"_gb18030", NameDialect::MYSQL, "`_gb18030`"},
+      {"_gb18030", NameDialect::MARIADB, "_gb18030"},
+      {"_binaries", NameDialect::MARIADB, "_binaries"},
+      {"_", NameDialect::MARIADB, "_"},
       // Characters and forms the lexer reads otherwise.
       {"airport reachable", NameDialect::MARIADB, "`airport reachable`"},
       {"a-b", NameDialect::MARIADB, "`a-b`"},

@@ -80,10 +80,10 @@ std::int64_t BaseExtractor::export_to_file(const model::data::TableModel& model,
   return rows;
 }
 
-std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataReader& reader,
-                                                  const std::string& filename,
-                                                  const contracts::data::ProgressCallback& progress,
-                                                  const std::vector<std::string>& rounded) {
+std::int64_t BaseExtractor::export_reader_to_file(
+    providers::contracts::IDataReader& reader, const std::string& filename,
+    const contracts::data::ProgressCallback& progress, const std::vector<std::string>& rounded,
+    const std::map<std::string, database::ExactRead::Declared>& declared) {
   foundation::LoggingService::info(nullptr, "export to file: %s", filename.c_str());
   // Rows held at a time; a format that needs every row holds them all.
   constexpr guint CHUNK_ROWS = 4096;
@@ -91,8 +91,11 @@ std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataRea
   // A FLOAT read as the DOUBLE that holds it is written as the FLOAT, in its own shortest text.
   std::vector<model::data::ColumnPtr> read_columns;
   std::vector<bool> is_rounded;
+  std::vector<std::optional<database::ExactRead::Declared>> declared_of;
   for (const auto& column : reader.get_columns()) {
     is_rounded.push_back(std::find(rounded.begin(), rounded.end(), column->get_name()) != rounded.end());
+    auto found = declared.find(column->get_name());
+    declared_of.push_back(found == declared.end() ? std::nullopt : std::optional(found->second));
     read_columns.push_back(is_rounded.back() ? column->clone() : column);
     if (is_rounded.back()) read_columns.back()->set_data_type(DataType::FLOAT);
   }
@@ -128,7 +131,9 @@ std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataRea
       for (std::size_t c = 0; c < columns; ++c) {
         auto text = reader.get_text(static_cast<int>(c));
         if (text && is_rounded[c])
-          if (auto shortest = helpers::DatabaseHelper::float_text(*text)) text = floats[c] = std::move(*shortest);
+          if (auto shortest = declared_of[c] ? database::ExactRead::text(*text, *declared_of[c])
+                                             : helpers::DatabaseHelper::float_text(*text))
+            text = floats[c] = std::move(*shortest);
         cells[c] = text ? text->data() : nullptr;
         lengths[c] = text ? text->size() : 0;
         // A NULL is a null pointer; an empty text needs a pointer of its own.

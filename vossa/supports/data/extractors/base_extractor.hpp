@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "marnel/data/data_type.hpp"
 #include "vossa/contracts/data/iexporter.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 
 namespace orvandel::model::data {
 class ValueObject;
@@ -46,10 +48,12 @@ public:
   // format that writes its rows on their own (get_streams_rows) writes them as they arrive, holding
   // a chunk of rows at a time; any other reads every row first. Progress counts rows, total 0. The
   // columns named in `rounded` hold FLOATs read exactly (database::ExactRead::item): they are
-  // written as FLOATs, each in its shortest text.
+  // written as FLOATs, each in its shortest text, by what its column declares where `declared`
+  // names it (a FLOAT(M,D) takes no text past its M and D).
   std::int64_t export_reader_to_file(providers::contracts::IDataReader& reader, const std::string& filename,
                                      const contracts::data::ProgressCallback& progress = {},
-                                     const std::vector<std::string>& rounded = {});
+                                     const std::vector<std::string>& rounded = {},
+                                     const std::map<std::string, database::ExactRead::Declared>& declared = {});
 
   contracts::data::OptionMap& get_options() override { return m_options; }
   const contracts::data::OptionMap& get_options() const { return m_options; }

@@ -9,6 +9,7 @@
 #include "marnel/data/table_model.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/table_engine.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -101,19 +102,7 @@ std::size_t BulkInsert::statement_bytes_of(contracts::database::IConnection& con
 
 bool BulkInsert::is_atomic(contracts::database::IConnection& connection, const std::string& schema,
                            const std::string& table) {
-  try {
-    auto rows = connection.execute_as_model(
-        "SELECT e.TRANSACTIONS FROM information_schema.TABLES t JOIN information_schema.ENGINES e "
-        "ON e.ENGINE = t.ENGINE WHERE t.TABLE_SCHEMA = X'" +
-            database::builder_text::to_hex(schema) + "' AND t.TABLE_NAME = X'" + database::builder_text::to_hex(table) +
-            "'",
-        1);
-    if (!rows || rows->get_n_rows() == 0) return false;
-    auto text = rows->get_text_at(0, 0);
-    return text && *text == "YES";
-  } catch (const Glib::Error&) {
-    return false;
-  }
+  return database::TableEngine::transactional(connection, schema, table).value_or(false);
 }
 
 bool BulkInsert::is_connection_lost(const std::exception_ptr& error) {

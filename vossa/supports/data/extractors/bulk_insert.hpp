@@ -52,8 +52,8 @@ public:
   // The bound of a combined statement on the connection's server: below its packet limit, and at
   // most 4 MiB.
   static std::size_t statement_bytes_of(contracts::database::IConnection& connection);
-  // Whether a failed statement on the table leaves none of its rows behind (a transactional engine);
-  // false when the server cannot tell.
+  // Whether a failed statement on the table leaves none of its rows behind (a transactional engine;
+  // a view by its base tables: database::TableEngine); false when that is not known.
   static bool is_atomic(contracts::database::IConnection& connection, const std::string& schema,
                         const std::string& table);
   // Whether the error says the connection to the server is gone.

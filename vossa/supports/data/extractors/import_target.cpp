@@ -6,6 +6,7 @@
 #include <glibmm/i18n.h>
 
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_object.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -32,13 +33,10 @@ void learn_limits(contracts::database::IConnection& connection, Limits& limits, 
 // runs in a transaction of its own, which must not end one of the user's).
 bool allows_local_data(contracts::database::IConnection& connection) {
   try {
-    auto rows = connection.execute_as_model("SELECT @@local_infile, @@autocommit, @@in_transaction", 1);
-    if (!rows || rows->get_n_rows() != 1) return false;
-    auto on = [&](std::size_t column) {
-      auto text = rows->get_text_at(column, 0);
-      return text && (*text == "1" || *text == "ON");
-    };
-    return on(0) && on(1) && !on(2);
+    const auto status = connection.transaction_status();
+    if (status.open || !status.autocommit) return false;
+    auto local = connection.execute_as_scalar("SELECT @@local_infile", 1);
+    return local && !local->get_is_null() && (local->to_string() == "1" || local->to_string() == "ON");
   } catch (const Glib::Error&) {
     return false;
   }
@@ -85,20 +83,22 @@ std::vector<TableImport::Outcome> load_batch(contracts::database::IConnection& c
   std::vector<TableImport::Outcome> outcomes(lines.size());
   bool open = false;
   try {
-    connection.execute_no_query("START TRANSACTION", 1);
+    // The session may be a worksheet's, under its LOCK TABLES and completion_type: the connection's
+    // own transaction keeps both.
+    connection.transaction();
     open = true;
     const auto result = connection.execute_load(batch.load_sql, batch.load_data);
     if (result.warnings == 0) {
-      connection.execute_no_query("COMMIT", 1);
+      connection.commit();
       for (auto& outcome : outcomes) outcome.ran = true;
       return outcomes;
     }
     auto warnings = connection.execute_as_model("SHOW WARNINGS", 1);
     if (would_fail_inserts(connection, *warnings)) {
-      connection.execute_no_query("ROLLBACK", 1);
+      connection.rollback();
       open = false;
     } else {
-      connection.execute_no_query("COMMIT", 1);
+      connection.commit();
       for (auto& outcome : outcomes) outcome.ran = true;
       const guint listed = warnings ? warnings->get_n_rows() : 0;
       for (guint i = 0; i < listed; ++i) {
@@ -118,7 +118,7 @@ std::vector<TableImport::Outcome> load_batch(contracts::database::IConnection& c
       return outcomes;
     }
     if (open) try {
-        connection.execute_no_query("ROLLBACK", 1);
+        connection.rollback();
       } catch (const Glib::Error&) {
       }
   }

@@ -11,6 +11,7 @@
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/row_match.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -128,14 +129,21 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
     } else if (action == "where" || action == "delete" || action == "update") {
       std::vector<std::string> conditions, sets;
       bool null_key = false;
-      for (std::size_t c = 0; c < columns; ++c) {
-        if (is_key[c] || !has_key) conditions.push_back(condition(names[c], compared[c].value_or(literals[c]), "="));
+      for (std::size_t c = 0; c < columns; ++c)
         if (is_key[c] && literals[c] == "NULL") null_key = true;
+      // Without a key (or with a unique key that holds NULL, which many rows may share) the
+      // statement finds its row by all it holds, byte for byte, and touches one row at most: under
+      // the collation 'a' = 'A' and 'x' = 'x ', and `=` would land on whichever the scan meets.
+      const bool by_row = !has_key || null_key;
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::string& compared_literal = compared[c] ? *compared[c] : literals[c];
+        if (by_row)
+          conditions.push_back(
+              database::RowMatch::condition(names[c], model.get_columns()[c]->get_data_type(), compared_literal));
+        else if (is_key[c]) conditions.push_back(condition(names[c], compared_literal, "="));
         if (!is_key[c] && written[c]) sets.push_back(names[c] + " = " + literals[c]);
       }
-      // Without a key (or with a unique key that holds NULL, which many rows may share) the
-      // statement finds its row by what it has and touches one row at most.
-      const char* limit = has_key && !null_key ? ";" : " LIMIT 1;";
+      const char* limit = by_row ? " LIMIT 1;" : ";";
       if (action == "where") {
         text = (row == 0 ? "" : "\nOR ") + join(conditions, " AND ");
       } else if (action == "delete") {

@@ -18,10 +18,10 @@ namespace orvandel::vossa::supports::data::extractors {
 // SQL text of a model's rows, by "ACTION": "insert" (one INSERT per row), "values" (one INSERT of
 // every row), "update" and "delete" (one statement per row, keyed on the primary key of the bound
 // meta table, else on a unique key), "where" (one condition per row, joined by OR). The table is
-// "SCHEMA"."TABLENAME". Identifiers are backquoted; values compare with "=", NULL with IS NULL; a
-// row without key columns is found by every column, with LIMIT 1, and so is a row whose unique key
-// holds a NULL. A generated column of the bound meta table is compared but never written (not in
-// an INSERT, not SET). Any other ACTION writes nothing.
+// "SCHEMA"."TABLENAME". Identifiers are backquoted; key values compare with "=", NULL with IS NULL; a
+// row without key columns is found by every column as RowMatch finds a stored row (a text by its
+// bytes, not by its collation), with LIMIT 1, and so is a row whose unique key holds a NULL. A generated column of the
+// bound meta table is compared but never written (not in an INSERT, not SET). Any other ACTION writes nothing.
 class SqlExtractor : public BaseExtractor {
 public:
   static std::shared_ptr<SqlExtractor> create();

@@ -103,6 +103,8 @@ public:
 
   void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) override;
   void fill_declared_methods(model::meta::MetaTable& table) override;
+  // Past a few keyed tables their CREATE texts are read ahead on copies of the connection.
+  void fill_declared_methods(const std::vector<std::shared_ptr<model::meta::MetaTable>>& tables) override;
   // The size of a schema whose detail queries are read side by side (1000 tables), and how many of
   // its tables each of those reads names (250).
   void set_side_by_side_tables(std::size_t tables, std::size_t per_read = 250) {
@@ -171,6 +173,9 @@ private:
   // Starts reading the detail queries of the sets ahead for query(), a set at a time on a copy of
   // the connection, while this thread fills what has arrived.
   void read_ahead(const std::vector<TableSet>& sets);
+  // Starts reading `groups` of queries ahead for query(), a group at a time on a copy of the
+  // connection, in the reading mode; nothing when no copy opens.
+  void read_ahead(std::vector<std::vector<std::string>> groups);
   void fill_tables(TableSet& set, bool detailed);
   void fill_details(TableSet& set, bool detailed);
   // The condition that restricts a catalogue query to the set's tables, by the given column.

@@ -21,6 +21,7 @@
 #include "marnel/meta/meta_trigger.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/foundation/thread_guard.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/catalogue_order.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
@@ -199,21 +200,27 @@ CatalogueRows MySQLAdapterV8x::query(const std::string& sql) {
 }
 
 void MySQLAdapterV8x::read_ahead(const std::vector<TableSet>& sets) {
-  auto ahead = std::make_shared<ReadAhead>();
+  std::vector<std::vector<std::string>> groups;
   for (const auto& set : sets) {
     const auto [rules, parts] = foreign_key_queries(set);
     std::vector<std::string> queries = {columns_query(set), indexes_query(set), triggers_query(set), rules, parts,
                                         checks_query(set),  options_query(set)};
     std::erase(queries, std::string());
-    ahead->groups.push_back(std::move(queries));
+    groups.push_back(std::move(queries));
   }
   // A single set's queries are shared out one by one; otherwise a connection reads all of a set's
   // queries, which find its tables still open on the server.
-  if (ahead->groups.size() == 1) {
+  if (groups.size() == 1) {
     std::vector<std::vector<std::string>> single;
-    for (auto& sql : ahead->groups.front()) single.push_back({std::move(sql)});
-    ahead->groups = std::move(single);
+    for (auto& sql : groups.front()) single.push_back({std::move(sql)});
+    groups = std::move(single);
   }
+  read_ahead(std::move(groups));
+}
+
+void MySQLAdapterV8x::read_ahead(std::vector<std::vector<std::string>> groups) {
+  auto ahead = std::make_shared<ReadAhead>();
+  ahead->groups = std::move(groups);
   // One after the other: the copies read the one profile they share.
   for (int i = 0; i < READ_AHEAD_CONNECTIONS; ++i) {
     try {
@@ -240,7 +247,7 @@ void MySQLAdapterV8x::read_ahead(const std::vector<TableSet>& sets) {
   for (const auto& group : ahead->groups) ahead->waiting.insert(group.begin(), group.end());
   reading_ahead() = ahead;
   for (const auto& copy : ahead->copies)
-    ahead->readers.emplace_back([ahead = ahead.get(), copy] { ahead->read(copy); });
+    ahead->readers.emplace_back(foundation::guarded([ahead = ahead.get(), copy] { ahead->read(copy); }));
 }
 
 void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
@@ -713,6 +720,44 @@ void MySQLAdapterV8x::fill_declared_methods(MetaTable& table) {
   read_in_mode([&] {
     TableSet set{table.get_schema(), table.get_name(), {{table.get_name(), &table}}};
     fill_declared_methods(set, true);
+  });
+}
+
+void MySQLAdapterV8x::fill_declared_methods(const std::vector<std::shared_ptr<MetaTable>>& tables) {
+  // A query a table, each a round trip that mostly waits on the server: past a few, copies of the
+  // connection read them side by side, in the order this thread takes them.
+  constexpr std::size_t side_by_side = 8;
+  constexpr std::size_t per_group = 16;
+  read_in_mode([&] {
+    std::map<std::string, TableSet> sets;
+    for (const auto& table : tables) {
+      if (!table) continue;
+      auto& set = sets[table->get_schema()];
+      set.schema = table->get_schema();
+      set.listed = true;
+      set.tables.emplace(table->get_name(), table.get());
+    }
+    std::vector<std::vector<std::string>> groups;
+    std::size_t queries = 0;
+    for (const auto& [schema, set] : sets)
+      for (const auto& [name, table] : set.tables) {
+        if (!has_keys(*table)) continue;
+        if (groups.empty() || groups.back().size() == per_group) groups.emplace_back();
+        groups.back().push_back(show_create_query(schema, name));
+        ++queries;
+      }
+    struct Stop {
+      bool started = false;
+      ~Stop() {
+        if (!started) return;
+        if (auto ahead = std::exchange(reading_ahead(), nullptr)) ahead->stop();
+      }
+    } stop;
+    if (queries >= side_by_side && !reading_ahead()) {
+      read_ahead(std::move(groups));
+      stop.started = true;
+    }
+    for (auto& [schema, set] : sets) fill_declared_methods(set, true);
   });
 }
 

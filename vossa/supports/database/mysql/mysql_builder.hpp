@@ -91,7 +91,8 @@ public:
   Strings restoring_statements(const Strings& statements, std::size_t failed) const override;
   // A table's: columns dropped, made generated or NOT NULL, and types that hold less (a narrower
   // number, fewer decimals or fractions of a second, a shorter text, members or characters left out).
-  Strings lossy_changes(const model::meta::MetaObject& loaded, const model::meta::MetaObject& edited) const override;
+  std::vector<LossyProbe> lossy_probes(const model::meta::MetaObject& loaded,
+                                       const model::meta::MetaObject& edited) const override;
   // The statements that run a routine with the test values of its parameter entries
   // ("IN a int => 5"): SELECT f(...) of a function; CALL p(...) of a procedure, whose OUT and
   // INOUT parameters go through session variables (an INOUT one set to its value first) that a

@@ -274,10 +274,43 @@ std::string type_text(const Held& held) {
 
 bool is_generated(const MetaColumn& column) { return !text::trim(column.get_expression()).empty(); }
 
+// A condition true for a value of column `q` of type `was` that `now` does not keep; any value
+// where that cannot be told by a simple test.
+std::string not_kept(const std::string& q, const Held& was, const Held& now) {
+  const std::string any = q + " IS NOT NULL";
+  const std::string charset = now.charset.empty() ? was.charset : now.charset;
+  const bool textual = is_text(was.family) || was.family == Family::ENUM || was.family == Family::SET;
+  if (textual && now.family == Family::CHARS && covers(charset, was.charset)) {
+    std::string test = "CHAR_LENGTH(" + q + ") > " + std::to_string(now.length);
+    // CHAR drops the trailing spaces.
+    if (now.word == "CHAR") test += " OR " + q + " LIKE '% '";
+    return test;
+  }
+  if (textual && now.family == Family::TEXT && covers(charset, was.charset) && charset == was.charset)
+    return "LENGTH(" + q + ") > " + std::to_string(now.rank);
+  if (is_binary(was.family) && is_binary(now.family) && now.word != "BINARY")
+    return "LENGTH(" + q + ") > " + std::to_string(bytes_of(now, ""));
+  if (was.family == Family::INTEGER && now.family == Family::INTEGER) {
+    static const int bits[] = {0, 8, 16, 24, 32, 64};
+    const int width = bits[now.rank];
+    if (now.is_unsigned) return q + " < 0 OR " + q + " > " + std::to_string(width == 64 ? ~0ULL : (1ULL << width) - 1);
+    const long long top = width == 64 ? 0x7fffffffffffffffLL : (1LL << (width - 1)) - 1;
+    return q + " < " + std::to_string(-top - 1) + " OR " + q + " > " + std::to_string(top);
+  }
+  if (was.family == Family::DECIMAL && now.family == Family::DECIMAL) {
+    const std::string digits = std::to_string(now.length - now.scale);
+    std::string test =
+        "ABS(" + q + ") >= POW(10, " + digits + ") OR " + q + " <> ROUND(" + q + ", " + std::to_string(now.scale) + ")";
+    if (now.is_unsigned) test += " OR " + q + " < 0";
+    return test;
+  }
+  return any;
+}
+
 }  // namespace
 
-MySQLBuilder::Strings MySQLBuilder::lossy_changes(const model::meta::MetaObject& loaded,
-                                                  const model::meta::MetaObject& edited) const {
+std::vector<MySQLBuilder::LossyProbe> MySQLBuilder::lossy_probes(const model::meta::MetaObject& loaded,
+                                                                 const model::meta::MetaObject& edited) const {
   const auto* before = dynamic_cast<const MetaTable*>(&loaded);
   const auto* after = dynamic_cast<const MetaTable*>(&edited);
   if (!before || !after) return {};
@@ -285,7 +318,7 @@ MySQLBuilder::Strings MySQLBuilder::lossy_changes(const model::meta::MetaObject&
     return column.get_raw_type().empty() && inspector() ? inspector()->get_sql_type(column.get_data_type())
                                                         : column.get_raw_type();
   };
-  Strings lost;
+  std::vector<LossyProbe> lost;
   for (const auto& was : before->get_columns()) {
     // The editor keeps a loaded column's first name while it is renamed.
     const MetaColumn* now = nullptr;
@@ -294,23 +327,27 @@ MySQLBuilder::Strings MySQLBuilder::lossy_changes(const model::meta::MetaObject&
     for (const auto& column : after->get_columns())
       if (!now && column->get_name() == was->get_name() && !column->get_attribute("__name__")) now = column.get();
     const std::string name = "`" + was->get_name() + "`";
+    const std::string q = quote_id_names({was->get_name()}, "");
+    const std::string held = q + " IS NOT NULL";
     // What a generated column holds is worked out again from its expression.
     if (is_generated(*was)) continue;
     if (!now) {
-      lost.push_back(Glib::ustring::compose(_("column %1 dropped, with its values"), name));
+      lost.push_back({Glib::ustring::compose(_("column %1 dropped, with its values"), name), held});
       continue;
     }
     if (is_generated(*now)) {
-      lost.push_back(Glib::ustring::compose(_("column %1 made generated: its values replaced"), name));
+      lost.push_back({Glib::ustring::compose(_("column %1 made generated: its values replaced"), name), held});
       continue;
     }
     const Held old_type = held_of(*was, type_of(*was));
     const Held new_type = held_of(*now, type_of(*now));
     if (!keeps(old_type, new_type))
       lost.push_back(
-          Glib::ustring::compose(_("column %1 from %2 to %3"), name, type_text(old_type), type_text(new_type)));
+          {Glib::ustring::compose(_("column %1 from %2 to %3"), name, type_text(old_type), type_text(new_type)),
+           not_kept(q, old_type, new_type)});
     if (!was->get_not_null() && now->get_not_null())
-      lost.push_back(Glib::ustring::compose(_("column %1 made NOT NULL: its NULL values replaced"), name));
+      lost.push_back(
+          {Glib::ustring::compose(_("column %1 made NOT NULL: its NULL values replaced"), name), q + " IS NULL"});
   }
   return lost;
 }

@@ -157,8 +157,9 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     } else if (one_of(word, {"DECIMAL", "NUMERIC", "DEC", "FIXED"})) {
       if (length > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
     } else if (one_of(word, {"FLOAT", "DOUBLE", "REAL"})) {
-      // A plain FLOAT reports a precision too; only a scale tells a declared size.
-      if (length > 0 && scale > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
+      // A size as declared, FLOAT(12,0) too: the catalogue gives none to a plain FLOAT, whose result
+      // columns carry a scale of 31 and over.
+      if (length > 0 && scale < 31) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
     } else if (one_of(word, {"CHAR", "VARCHAR", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR"})) {
       // No length is the editor's default of 32; a column read as CHAR(0) or BINARY(0) keeps its 0.
       const bool zero = length <= 0 && column.get_attribute_or("ZERO_LENGTH") == "true";
@@ -340,7 +341,10 @@ MySQLBuilder::Strings MySQLBuilder::build_foreign_clauses(const MetaTable& table
     const std::string& schema = first.get_refer_schema();
     if (!schema.empty() && schema != first.get_schema() && schema != table.get_schema())
       clause += quote_id_names({schema}, "") + ".";
-    clause += quote_id_names({first.get_refer_table()}, "") + " (" + quote_id_names(refer, ", ") + ")";
+    // A key made before its table had a name refers to it by a mark.
+    const bool self = first.get_refer_table().empty() && first.get_attribute_or("__self__") == "true";
+    clause += quote_id_names({self ? table.get_name() : first.get_refer_table()}, "") + " (" +
+              quote_id_names(refer, ", ") + ")";
     std::string match = text::upper(first.get_match_method());
     if (one_of(match, {"FULL", "PARTIAL", "SIMPLE"})) clause += " MATCH " + match;
     std::string on_delete = text::upper(first.get_delete_action());

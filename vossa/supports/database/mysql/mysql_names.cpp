@@ -540,6 +540,23 @@ template <std::size_t N> bool listed(const std::array<const char*, N>& words, st
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The character sets whose name after "_" the lexer reads as an introducer of the string that
+// must follow (`SELECT _binary FROM t` fails with 1064), with the aliases it takes. Sorted.
+constexpr std::array charsets = {"ARMSCII8", "ASCII",   "BIG5",   "BINARY",  "CP1250", "CP1251",  "CP1256",  "CP1257",
+                                 "CP850",    "CP852",   "CP866",  "CP932",   "DEC8",   "EUCJPMS", "EUCKR",   "FILENAME",
+                                 "GB18030",  "GB2312",  "GBK",    "GEOSTD8", "GREEK",  "HEBREW",  "HP8",     "KEYBCS2",
+                                 "KOI8R",    "KOI8U",   "LATIN1", "LATIN2",  "LATIN5", "LATIN7",  "MACCE",   "MACROMAN",
+                                 "SJIS",     "SWE7",    "TIS620", "UCS2",    "UJIS",   "UTF16",   "UTF16LE", "UTF32",
+                                 "UTF8",     "UTF8MB3", "UTF8MB4"};
+
+bool is_introducer(std::string_view upper, MySQLNames::Dialect dialect) {
+  if (upper.size() < 2 || upper[0] != '_') return false;
+  upper.remove_prefix(1);
+  // GB18030 came with MySQL 8; MariaDB reads `_gb18030` as a name.
+  if (dialect == MySQLNames::Dialect::MARIADB && upper == "GB18030") return false;
+  return listed(charsets, upper);
+}
+
 // Whether the lexer reads the bare name as a number (or a hex or bit literal) first.
 bool reads_as_number(std::string_view name) {
   if (name.empty() || !is_digit(name[0])) return false;
@@ -555,6 +572,7 @@ bool reads_as_number(std::string_view name) {
 bool MySQLNames::is_reserved(std::string_view word, Dialect dialect) {
   std::string upper(word);
   for (auto& c : upper) c = g_ascii_toupper(c);
+  if (is_introducer(upper, dialect)) return true;
   switch (dialect) {
     case Dialect::MARIADB: return listed(mariadb_words, upper);
     case Dialect::MYSQL: return listed(mysql_words, upper);

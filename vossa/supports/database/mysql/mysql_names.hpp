@@ -16,8 +16,9 @@ public:
 
   MySQLNames() = delete;
 
-  // Whether `word` (any letter case) is one the dialect reads as a keyword or a value rather than
-  // a name, in some place a name goes (FROM, WHERE, a select list, a column list).
+  // Whether `word` (any letter case) is one the dialect reads as a keyword, a value or a character
+  // set introducer (_binary, _utf8mb4) rather than a name, in some place a name goes (FROM, WHERE, a
+  // select list, a column list).
   static bool is_reserved(std::string_view word, Dialect dialect);
   // Whether `name` written bare would not read as itself: empty, a reserved word, a character
   // outside [0-9A-Za-z_$] and U+0080..U+FFFF, read as a number (digits alone, digits then an

@@ -1,0 +1,138 @@
+#include "interface/repository/repository_pane.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include <glibmm/main.h>
+#include <gtkmm/treelistrow.h>
+#include <gtkmm/window.h>
+
+#include "interface/contracts/meta_item.hpp"
+#include "marnel/meta/meta_object.hpp"
+#include "marnel/setting/server.hpp"
+#include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::repository::repository_pane_gui_test {
+namespace {
+
+using contracts::MetaItem;
+using Row = Glib::RefPtr<Gtk::TreeListRow>;
+
+constexpr int TABLES = 120;
+
+std::string table_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "t%03d", i);
+  return name;
+}
+
+std::vector<std::string> child_names(const Row& row) {
+  std::vector<std::string> names;
+  for (guint i = 0; row; ++i) {
+    auto child = row->get_child_row(i);
+    if (!child) break;
+    auto object = MetaItem::object_of(child->get_item());
+    names.push_back(object ? object->get_name() : "(loading)");
+  }
+  return names;
+}
+
+// The expander arrow the view shows for `row`, null while the row has no widget.
+GtkWidget* expander_of(GtkWidget* root, const Row& row) {
+  if (GTK_IS_TREE_EXPANDER(root) && gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(root)) == row->gobj()) {
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+      if (g_strcmp0(gtk_widget_get_css_name(child), "expander") == 0) return child;
+  }
+  for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (auto* found = expander_of(child, row)) return found;
+  return nullptr;
+}
+
+class RepositoryPaneGui : public tests::SqlPageTest {
+protected:
+  void SetUp() override {
+    SqlPageTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string tables;
+    for (int i = TABLES - 1; i >= 0; --i) tables += "CREATE TABLE `" + table_name(i) + "` (id INT);";
+    m_db.sql(tables);
+    m_connection->get_server()->set_provider("MySQL");
+    m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
+    m_window = std::make_unique<Gtk::Window>();
+    m_window->set_default_size(400, 700);
+    m_pane = Gtk::make_managed<RepositoryPane>();
+    m_window->set_child(*m_pane);
+    m_window->present();
+  }
+  void TearDown() override {
+    m_window.reset();
+    m_workspace.reset();
+    SqlPageTest::TearDown();
+  }
+
+  std::unique_ptr<Gtk::Window> m_window;
+  RepositoryPane* m_pane = nullptr;
+  std::unique_ptr<tests::TestWorkspace> m_workspace;
+};
+
+// A node of many members opens at once with its first ones and takes the rest in slices, the
+// window drawing in between; every member comes, in the server's order.
+TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSlices) {
+  std::vector<std::string> all;
+  for (int i = 0; i < TABLES; ++i) all.push_back(table_name(i));
+  Row tables;
+  int ticks = 0;
+  auto ticker = Glib::signal_timeout().connect(
+      [&] {
+        ++ticks;
+        return true;
+      },
+      1);
+  m_pane->initialize_async(*m_workspace, m_connection, {});
+  ASSERT_TRUE(tests::iterate_until([&] {
+    auto database = m_pane->tree_list_locate(nullptr, m_db.database(), false);
+    tables = database ? m_pane->tree_list_locate(database, "Tables", false) : nullptr;
+    return tables && tables->get_child_row(0);
+  }));
+  // Opened, and its first table selected, before the last one is in.
+  EXPECT_TRUE(tables->get_expanded());
+  EXPECT_FALSE(tables->get_child_row(TABLES - 1));
+  Row selected;
+  ASSERT_TRUE(m_pane->tree_list_selected(selected));
+  EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "t000");
+  EXPECT_TRUE(m_pane->is_loading());
+  const int at_open = ticks;
+  ASSERT_TRUE(tests::iterate_until([&] { return !m_pane->is_loading(); }));
+  ticker.disconnect();
+  EXPECT_GT(ticks, at_open + 1) << "the main loop waited for the node to fill";
+  EXPECT_EQ(child_names(tables), all);
+
+  // Closed and opened again with presses on its arrow, it fills again.
+  auto press_arrow = [&] {
+    GtkWidget* arrow = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (arrow = expander_of(GTK_WIDGET(m_pane->gobj()), tables)); }));
+    ASSERT_TRUE(tests::pointer_click(arrow)) << tests::last_press_trace();
+  };
+  press_arrow();
+  ASSERT_TRUE(tests::iterate_until([&] { return !tables->get_expanded(); }));
+  press_arrow();
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_expanded() && !m_pane->is_loading(); }));
+  EXPECT_EQ(child_names(tables), all);
+
+  // A table looked for while the node fills is found at once.
+  press_arrow();
+  ASSERT_TRUE(tests::iterate_until([&] { return !tables->get_expanded(); }));
+  tables->set_expanded(true);
+  EXPECT_FALSE(tables->get_child_row(TABLES - 1));
+  EXPECT_TRUE(m_pane->tree_list_locate(tables, table_name(TABLES - 1), false));
+  EXPECT_EQ(child_names(tables), all);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::repository::repository_pane_gui_test

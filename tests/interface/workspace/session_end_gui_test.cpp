@@ -1,0 +1,131 @@
+// A workspace whose session holds a transaction open is closed in the running application, by its
+// tab's close or the window's close: the question comes, Cancel keeps everything as it was, Commit
+// stores what the transaction wrote and Roll Back undoes it. A second session judges.
+#include <adwaita.h>
+
+#include <string>
+
+#include <unistd.h>
+
+#include "interface/repository/repository_pane.hpp"
+#include "interface/workbench/connection_view.hpp"
+#include "interface/workspace/workspace.hpp"
+#include "tests/interface/app/test_application.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/temp_folder.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+
+namespace orvandel::interface::workspace::session_end_gui_test {
+namespace {
+
+using tests::iterate_until;
+
+class SessionEndGui : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    auto account = tests::test_server_account();
+    ASSERT_TRUE(account) << tests::no_server_message;
+    m_account = *account;
+    ASSERT_TRUE(tests::run_client(m_account, "",
+                                  "DROP DATABASE IF EXISTS `" + m_db + "`; CREATE DATABASE `" + m_db + "`; USE `" +
+                                      m_db + "`; CREATE TABLE items (id INT PRIMARY KEY) ENGINE=InnoDB")
+                    .ok);
+    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
+  }
+  void TearDown() override {
+    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`");
+    GuiTest::TearDown();
+  }
+
+  int run(std::function<void(tests::TestApplication&)> body) {
+    auto application = tests::TestApplication::create(std::move(body));
+    application->set_app_home(m_install->path());
+    return application->run(0, nullptr);
+  }
+  // The workspace of the test's database in the running application, its session in a transaction
+  // that wrote row `id`; null when it did not get there.
+  Workspace* open_writing(workbench::Workbench& window, int id) {
+    auto server = tests::saved_profile("Ends", m_account);
+    server->set_initial(m_db);
+    bool opened = false;
+    window.get_starter()->open_server(server, false, [&] { opened = true; });
+    if (!iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20))) return nullptr;
+    auto* workspace = window.get_open_workspaces().back();
+    auto& pane = workspace->get_repository_pane();
+    if (!iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
+                       std::chrono::seconds(20)))
+      return nullptr;
+    auto connection = workspace->get_connection();
+    connection->execute_no_query("START TRANSACTION");
+    connection->execute_no_query("INSERT INTO `" + m_db + "`.items VALUES (" + std::to_string(id) + ")");
+    return workspace;
+  }
+  // Gives `response` to the question once it shows; its heading, or "" when none came.
+  static std::string answer(const char* response) {
+    AdwMessageDialog* dialog = nullptr;
+    iterate_until(
+        [&] {
+          GListModel* windows = gtk_window_get_toplevels();
+          for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+            auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+            g_object_unref(window);
+            if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window) &&
+                adw_message_dialog_has_response(ADW_MESSAGE_DIALOG(window), response))
+              dialog = ADW_MESSAGE_DIALOG(window);
+          }
+          return dialog != nullptr;
+        },
+        std::chrono::seconds(20));
+    if (!dialog) return "";
+    std::string heading = adw_message_dialog_get_heading(dialog);
+    adw_message_dialog_response(dialog, response);
+    return heading;
+  }
+  std::string stored() {
+    auto result = tests::run_client(m_account, m_db, "SELECT GROUP_CONCAT(id ORDER BY id) FROM items");
+    return result.ok ? result.output : result.error;
+  }
+
+  tests::ServerAccount m_account;
+  const std::string m_db = "ot_ends_" + std::to_string(getpid());
+  std::unique_ptr<tests::TempFolder> m_install;
+};
+
+TEST_F(SessionEndGui, ClosingAWorkspaceOrTheWindowAsksAboutTheOpenTransaction) {
+  int status = run([&](tests::TestApplication& app) {
+    auto* window = app.get_workbench();
+    window->set_default_size(1200, 800);
+
+    // The tab's close: Cancel keeps the workspace and its transaction, Roll Back undoes it.
+    auto* workspace = open_writing(*window, 1);
+    ASSERT_NE(workspace, nullptr);
+    adw_tab_view_close_page(window->get_tab_view(), workspace->get_tab());
+    EXPECT_EQ(answer("cancel"), "Commit the open transaction?");
+    tests::settle();
+    EXPECT_EQ(window->get_open_workspaces().size(), 1u);
+    EXPECT_TRUE(workspace->get_connection()->transaction_status().open);
+    EXPECT_EQ(stored(), "NULL\n");
+    adw_tab_view_close_page(window->get_tab_view(), workspace->get_tab());
+    EXPECT_EQ(answer("rollback"), "Commit the open transaction?");
+    EXPECT_TRUE(iterate_until([&] { return window->get_open_workspaces().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(stored(), "NULL\n");
+
+    // The window's close: Cancel keeps the window, Commit stores the row and the window closes.
+    ASSERT_NE(open_writing(*window, 2), nullptr);
+    gtk_window_close(GTK_WINDOW(window->gobj()));
+    EXPECT_EQ(answer("cancel"), "Commit the open transaction?");
+    tests::settle();
+    EXPECT_TRUE(window->get_visible());
+    EXPECT_EQ(stored(), "NULL\n");
+    gtk_window_close(GTK_WINDOW(window->gobj()));
+    EXPECT_EQ(answer("commit"), "Commit the open transaction?");
+    EXPECT_TRUE(iterate_until([&] { return !window->get_visible(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(stored(), "2\n");
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::workspace::session_end_gui_test

@@ -1,0 +1,124 @@
+// The object tree keeps its place while a database's rows are read again, so that the next press
+// goes to the row that was under the pointer.
+#include <unistd.h>
+
+#include <string>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treelistrow.h>
+
+#include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include "interface/workbench/connection_view.hpp"
+#include "interface/workspace/workspace.hpp"
+#include "tests/interface/app/test_application.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::workspace::tree_place_focus_gui_test {
+namespace {
+
+using tests::iterate_until;
+
+class TreePlace : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    auto account = tests::test_server_account();
+    ASSERT_TRUE(account) << tests::no_server_message;
+    m_account = *account;
+    std::string tables;
+    for (int i = 100; i < 220; ++i) tables += "CREATE TABLE t" + std::to_string(i) + " (id INT); ";
+    ASSERT_TRUE(tests::run_client(m_account, "",
+                                  "DROP DATABASE IF EXISTS `" + m_db + "`; CREATE DATABASE `" + m_db + "`; USE `" +
+                                      m_db + "`; " + tables)
+                    .ok);
+    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
+  }
+  void TearDown() override {
+    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`");
+    GuiTest::TearDown();
+  }
+  int run(std::function<void(tests::TestApplication&)> body) {
+    auto application = tests::TestApplication::create(std::move(body));
+    application->set_app_home(m_install->path());
+    return application->run(0, nullptr);
+  }
+  Workspace* open_workspace(workbench::Workbench& window) {
+    auto server = tests::saved_profile("Place", m_account);
+    server->set_initial(m_db);
+    bool opened = false;
+    window.get_starter()->open_server(server, false, [&] { opened = true; });
+    if (!iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20))) return nullptr;
+    window.set_default_size(1200, 700);
+    auto* workspace = window.get_open_workspaces().front();
+    auto& pane = workspace->get_repository_pane();
+    if (!iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
+                       std::chrono::seconds(20)))
+      return nullptr;
+    return tests::focus_window(GTK_WIDGET(window.gobj())) ? workspace : nullptr;
+  }
+  // The tree's scrolled window.
+  static Gtk::ScrolledWindow* scroller_of(Gtk::Widget& root) {
+    for (auto* widget = root.get_parent(); widget; widget = widget->get_parent())
+      if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget)) return scroller;
+    return nullptr;
+  }
+
+  tests::ServerAccount m_account;
+  const std::string m_db = "ot_place_" + std::to_string(getpid());
+  std::unique_ptr<tests::TempFolder> m_install;
+};
+
+// Scrolled halfway down its tables, the tree stays there when the database is read again after a
+// designer's save, and when the database is closed and opened again.
+TEST_F(TreePlace, TheTreeKeepsItsPlaceWhenADatabaseIsReadAgain) {
+  int status = run([&](tests::TestApplication& app) {
+    auto* workspace = open_workspace(*app.get_workbench());
+    ASSERT_NE(workspace, nullptr);
+    auto& pane = workspace->get_repository_pane();
+    auto database = pane.tree_list_locate(nullptr, m_db, false);
+    ASSERT_TRUE(database);
+    database->set_expanded(true);
+    ASSERT_TRUE(iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+    auto tables = pane.tree_list_locate(database, "Tables", false);
+    ASSERT_TRUE(tables);
+    tables->set_expanded(true);
+    ASSERT_TRUE(
+        iterate_until([&] { return !pane.is_loading() && tables->get_child_row(119); }, std::chrono::seconds(20)));
+    auto* scroller = scroller_of(pane.get_view());
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    ASSERT_TRUE(iterate_until([&] { return adjustment->get_upper() > adjustment->get_page_size() * 3; }));
+    adjustment->set_value(adjustment->get_upper() / 2);
+    tests::settle();
+    const double place = adjustment->get_value();
+    ASSERT_GT(place, 0);
+
+    pane.refresh_object({m_db, "t150", "TABLE"});
+    ASSERT_TRUE(iterate_until(
+        [&] {
+          auto again = pane.tree_list_locate(database, "Tables", false);
+          return !pane.is_loading() && again && again->get_expanded() && again->get_child_row(119);
+        },
+        std::chrono::seconds(20)));
+    tests::settle();
+    EXPECT_NEAR(adjustment->get_value(), place, 1.0) << "after a refresh";
+
+    database->set_expanded(false);
+    tests::settle();
+    const double closed = adjustment->get_value();
+    database->set_expanded(true);
+    ASSERT_TRUE(iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+    tests::settle();
+    EXPECT_NEAR(adjustment->get_value(), closed, 1.0) << "after the database opened again";
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::workspace::tree_place_focus_gui_test
