@@ -12,6 +12,8 @@
 #include "interface/workspace/workspace.hpp"
 #include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -62,8 +64,9 @@ protected:
     connection->execute_no_query("INSERT INTO `" + m_db + "`.items VALUES (" + std::to_string(id) + ")");
     return workspace;
   }
-  // Gives `response` to the question once it shows; its heading, or "" when none came.
-  static std::string answer(const char* response) {
+  // Presses the question's button for `response` (labelled `label`) through the display once it
+  // shows; its heading, or "" when none came or the press could not be sent.
+  static std::string answer(const char* response, const char* label) {
     AdwMessageDialog* dialog = nullptr;
     iterate_until(
         [&] {
@@ -80,7 +83,8 @@ protected:
         std::chrono::seconds(20));
     if (!dialog) return "";
     std::string heading = adw_message_dialog_get_heading(dialog);
-    adw_message_dialog_response(dialog, response);
+    GtkWidget* button = tests::find_button(GTK_WIDGET(dialog), label);
+    if (!button || !tests::laid_out(GTK_WIDGET(dialog)) || !tests::pointer_click(button)) return "";
     return heading;
   }
   std::string stored() {
@@ -102,25 +106,25 @@ TEST_F(SessionEndGui, ClosingAWorkspaceOrTheWindowAsksAboutTheOpenTransaction) {
     auto* workspace = open_writing(*window, 1);
     ASSERT_NE(workspace, nullptr);
     adw_tab_view_close_page(window->get_tab_view(), workspace->get_tab());
-    EXPECT_EQ(answer("cancel"), "Commit the open transaction?");
+    EXPECT_EQ(answer("cancel", "Cancel"), "Commit the open transaction?");
     tests::settle();
     EXPECT_EQ(window->get_open_workspaces().size(), 1u);
     EXPECT_TRUE(workspace->get_connection()->transaction_status().open);
     EXPECT_EQ(stored(), "NULL\n");
     adw_tab_view_close_page(window->get_tab_view(), workspace->get_tab());
-    EXPECT_EQ(answer("rollback"), "Commit the open transaction?");
+    EXPECT_EQ(answer("rollback", "Roll Back"), "Commit the open transaction?");
     EXPECT_TRUE(iterate_until([&] { return window->get_open_workspaces().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(stored(), "NULL\n");
 
     // The window's close: Cancel keeps the window, Commit stores the row and the window closes.
     ASSERT_NE(open_writing(*window, 2), nullptr);
     gtk_window_close(GTK_WINDOW(window->gobj()));
-    EXPECT_EQ(answer("cancel"), "Commit the open transaction?");
+    EXPECT_EQ(answer("cancel", "Cancel"), "Commit the open transaction?");
     tests::settle();
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(stored(), "NULL\n");
     gtk_window_close(GTK_WINDOW(window->gobj()));
-    EXPECT_EQ(answer("commit"), "Commit the open transaction?");
+    EXPECT_EQ(answer("commit", "Commit"), "Commit the open transaction?");
     EXPECT_TRUE(iterate_until([&] { return !window->get_visible(); }, std::chrono::seconds(20)));
     EXPECT_EQ(stored(), "2\n");
   });
