@@ -46,7 +46,8 @@ protected:
     if (HasFatalFailure()) return;
     vossa::foundation::Services::initialize();
     vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
-    sql("CREATE TABLE parts (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)); INSERT INTO parts VALUES (1, 'bolt')");
+    sql("CREATE TABLE parts (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)); INSERT INTO parts VALUES (1, "
+        "'bolt')");
     app::Features::register_page_types(workspace::PageRegistry::get_default());
     m_window = std::make_unique<Gtk::Window>();
     m_window->set_default_size(1000, 700);
