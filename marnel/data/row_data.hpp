@@ -2,7 +2,7 @@
 
 // The state of a row that left the compact store (not a public API).
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <vector>
 

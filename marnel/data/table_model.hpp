@@ -135,7 +135,6 @@ public:
   // character set, which the text read through the connection's may not tell apart). Set before
   // the first row is stored; RowModel::get_carried_at reads them.
   void set_carried_columns(std::vector<std::size_t> of);
-  const std::vector<std::size_t>& get_carried_columns() const { return m_carried; }
   // Bytes held by the compact store.
   std::size_t get_stored_bytes() const;
 
