@@ -41,6 +41,7 @@
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
+#include "vossa/supports/database/carried_bytes.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/supports/database/table_engine.hpp"
 
@@ -77,8 +78,9 @@ struct Page {
   std::string sql;
 };
 
-// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: its UPDATE or
-// DELETE would find a row holding '?', or none. Each probe with the name of its row.
+// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: unless it
+// carries those texts' own bytes from the page's read, its UPDATE or DELETE would find a row holding
+// '?', or none. Each probe with the name of its row.
 std::vector<std::pair<std::string, std::string>> lookalike_probes(
     const std::vector<datagrid::GridChanges::Change>& changes, const TableModel& origin,
     const vossa::contracts::database::IBuildable& builder) {
@@ -279,12 +281,15 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   auto statement = connection->statement();
   const std::string count_sql = statement->show_effected(get_database(), get_schema(), m_object, wheres);
   std::map<std::string, std::string> rounded;
-  const std::string page_sql = statement->show_content(get_database(), get_schema(), m_object,
-                                                       exact_columns(columns, rounded), wheres, orders, offset, limit);
-  // The user sees the query as written, not the exact reading of its FLOAT columns.
-  const std::string shown_sql = rounded.empty() ? page_sql
-                                                : statement->show_content(get_database(), get_schema(), m_object,
-                                                                          columns, wheres, orders, offset, limit);
+  std::vector<std::size_t> carried;
+  const std::string page_sql = statement->show_content(
+      get_database(), get_schema(), m_object, exact_columns(columns, rounded, carried), wheres, orders, offset, limit);
+  // The user sees the query as written, not the exact reading of its FLOAT columns nor the bytes
+  // read beside its texts.
+  const std::string shown_sql =
+      rounded.empty() && carried.empty()
+          ? page_sql
+          : statement->show_content(get_database(), get_schema(), m_object, columns, wheres, orders, offset, limit);
   const std::string schema = get_schema(), table = m_object;
   const std::uint64_t generation = ++m_generation;
   // The count of an older load has no use any more.
@@ -296,12 +301,13 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   if (wheres != m_counted_wheres) m_rows_known = false;
   auto* raw = connection.get();
   connection->run_async<Page>(
-      [raw, page_sql, shown_sql, rounded, schema, table, meta = m_meta_table] {
+      [raw, page_sql, shown_sql, rounded, carried, schema, table, meta = m_meta_table] {
         Page result;
         result.model = raw->execute_as_model(page_sql, 1);
         if (!rounded.empty())
           result.model =
               vossa::supports::database::ExactRead::restore(*result.model, rounded, schema, table, meta.get());
+        if (!carried.empty()) result.model = vossa::supports::database::CarriedBytes::carry(*result.model, carried);
         result.sql = shown_sql;
         return result;
       },
@@ -458,11 +464,20 @@ void ContentView::describe_columns(TableModel& model) const {
   }
 }
 
-std::string ContentView::exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const {
+std::string ContentView::exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded,
+                                       std::vector<std::size_t>& carried) const {
+  using vossa::supports::database::CarriedBytes;
   using vossa::supports::database::ExactRead;
   if (!m_meta_table) return columns;
   const auto& metas = m_meta_table->get_columns();
-  if (std::none_of(metas.begin(), metas.end(), [](const auto& column) { return ExactRead::is_rounded(*column); }))
+  // Without a primary key a row is found by all its values (a unique key may hold NULL).
+  const bool keyless =
+      std::none_of(metas.begin(), metas.end(), [](const auto& column) { return column->get_is_primary_key(); });
+  auto blurs = [keyless](const model::meta::MetaColumn& column) {
+    return keyless && CarriedBytes::may_blur(column.get_charset());
+  };
+  if (std::none_of(metas.begin(), metas.end(),
+                   [&](const auto& column) { return ExactRead::is_rounded(*column) || blurs(*column); }))
     return columns;
   std::vector<std::string> names;
   if (columns == "*") {
@@ -474,15 +489,24 @@ std::string ContentView::exact_columns(const std::string& columns, std::map<std:
   } else {
     return columns;
   }
-  std::string list;
-  for (const auto& name : names) {
+  std::string list, bytes;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto& name = names[i];
     auto meta =
         std::find_if(metas.begin(), metas.end(), [&](const auto& column) { return column->get_name() == name; });
     const bool is_rounded = meta != metas.end() && ExactRead::is_rounded(**meta);
     if (is_rounded) rounded[name] = name;
     list += (list.empty() ? "" : ", ") + ExactRead::item(name, is_rounded);
+    if (meta != metas.end() && blurs(**meta)) {
+      carried.push_back(i);
+      bytes += ", " + CarriedBytes::item(name);
+    }
   }
-  return list.empty() ? columns : list;
+  if (list.empty()) {
+    carried.clear();
+    return columns;
+  }
+  return list + bytes;
 }
 
 void ContentView::save_async(AsyncCallback<void> callback) {

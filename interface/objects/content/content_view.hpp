@@ -99,8 +99,11 @@ private:
   // the members of an ENUM or SET.
   void describe_columns(orvandel::model::data::TableModel& model) const;
   // The select list of a page for `columns` ("*" or the builder's choice): a FLOAT read exactly,
-  // its name put into `rounded` for ExactRead::restore.
-  std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const;
+  // its name put into `rounded` for ExactRead::restore; on a table without a primary key, the own
+  // bytes of each text its reading may blur after the list, the places of their columns put into
+  // `carried` for CarriedBytes::carry.
+  std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded,
+                            std::vector<std::size_t>& carried) const;
   void show_error(const std::string& format, const std::string& message);
   template <class Wizard> void open_wizard();
   void count_async(const std::string& count_sql, const std::string& wheres, int limit, std::uint64_t generation);
