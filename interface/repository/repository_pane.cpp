@@ -63,7 +63,7 @@ namespace {
 // slices start small and grow once those are made.
 constexpr gint64 SLICE_MICROSECONDS = 10000;
 constexpr std::size_t SMALLEST_SLICE = 20;
-constexpr std::size_t LARGEST_SLICE = 8000;
+constexpr std::size_t LARGEST_SLICE = 50000;
 
 bool is_classifier(const MetaObject& object) { return object.is_a<MetaClassify>(); }
 
@@ -157,7 +157,15 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
 
   auto row_sorter = Glib::wrap(GTK_SORTER(gtk_tree_list_row_sorter_new(nullptr)));
   g_object_bind_property(m_view->gobj(), "sorter", row_sorter->gobj(), "sorter", G_BINDING_SYNC_CREATE);
-  m_sort_model = Gtk::SortListModel::create(nullptr, row_sorter);
+  // The row sorter orders by place in the tree even with no column sorted, and for that keeps a key
+  // and a row object for every member of every open node: most of what 20,000 tables cost. It goes
+  // in only while the user sorts.
+  m_sort_model = Gtk::SortListModel::create(nullptr, nullptr);
+  m_view->get_sorter()->signal_changed().connect([this, row_sorter](Gtk::Sorter::Change) {
+    const bool sorted = m_view->get_sorter()->get_order() != Gtk::Sorter::Order::NONE;
+    if (sorted != static_cast<bool>(m_sort_model->get_sorter()))
+      m_sort_model->set_sorter(sorted ? row_sorter : nullptr);
+  });
   m_selection = Gtk::MultiSelection::create(m_sort_model);
   m_view->set_model(m_selection);
   m_selection->signal_selection_changed().connect([this](guint, guint) { selection_changed_handler(); });
@@ -418,12 +426,12 @@ bool RepositoryPane::fill_next_slice() {
       m_fillings.pop_front();
       continue;
     }
+    const gint64 start = g_get_monotonic_time();
     const std::size_t end = std::min(filling.members.size(), filling.next + m_slice_size);
     std::vector<Glib::RefPtr<MetaItem>> items;
     items.reserve(end - filling.next);
     for (; filling.next < end; ++filling.next)
       if (filling.members[filling.next]) items.push_back(MetaItem::create(filling.members[filling.next]));
-    const gint64 start = g_get_monotonic_time();
     store->splice(store->get_n_items(), 0, items);
     // The next slice is sized by what this one took: rows that come into view cost far more.
     const gint64 took = std::max<gint64>(g_get_monotonic_time() - start, 1);
