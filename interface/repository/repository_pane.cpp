@@ -240,23 +240,31 @@ void RepositoryPane::initialize_finish(const std::shared_ptr<AsyncResult<void>>&
 void RepositoryPane::build_tree(AsyncCallback<void> callback) {
   auto server = m_connection->get_server();
   std::string initial = server ? server->get_initial() : std::string();
-  read_databases([this, initial, callback](const Databases* read) {
+  // The database the tree will most likely open on is read right after the list, on the same
+  // worker, instead of a turn of the main loop later; a guess the list proves wrong is dropped.
+  const std::string likely = m_start_database.empty() ? initial : m_start_database;
+  MetaPtr early = likely.empty() ? nullptr : MetaPtr(MetaDatabase::create_with_name(likely));
+  read_databases([this, initial, callback, early](const Databases* read) {
     const Databases databases = read ? *read : Databases();
     std::string chosen = databases.count(m_start_database) ? m_start_database : initial;
     if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
     auto root = Store::create();
     std::vector<Glib::RefPtr<MetaItem>> items;
     for (const auto& [name, schema] : databases)
-      items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
+      items.push_back(MetaItem::create(early && name == early->get_name() && name == chosen
+                                           ? early
+                                           : MetaPtr(MetaDatabase::create_with_name(name))));
     root->splice(0, 0, items);
     m_loading.clear();
     m_running.clear();
+    if (early) m_running.insert(early.get());
     m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false, false);
     m_tree->signal_items_changed().connect(sigc::mem_fun(*this, &RepositoryPane::tree_items_changed_handler));
     m_sort_model->set_model(m_tree);
     if (auto row = tree_list_locate(nullptr, chosen, false)) expand_table(row);
     if (callback) callback(std::make_shared<AsyncResult<void>>());
   });
+  if (early) load_children(early);
 }
 
 void RepositoryPane::read_databases(std::function<void(const Databases*)> done) {

@@ -257,8 +257,9 @@ std::vector<std::size_t> catalogue_order(const std::vector<std::string>& names) 
   for (const auto& name : names) keys.push_back(key_of(name));
   std::vector<std::size_t> order(names.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t x, std::size_t y) { return less(keys[x], names[x], keys[y], names[y]); });
+  auto before = [&](std::size_t x, std::size_t y) { return less(keys[x], names[x], keys[y], names[y]); };
+  // The server mostly lists names in this order already, and a check costs a fraction of a sort.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
   return order;
 }
 
