@@ -218,6 +218,12 @@ std::u16string key_of(const std::string& name) {
   const char* at = name.c_str();
   const char* end = at + name.size();
   while (at < end) {
+    // ASCII needs no decoding and no search of the table: only a-z weigh as other characters.
+    if (const auto byte = static_cast<unsigned char>(*at); byte < 0x80) {
+      key.push_back(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+      ++at;
+      continue;
+    }
     gunichar c = g_utf8_get_char_validated(at, end - at);
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
       key.push_back(UNKNOWN);
