@@ -30,6 +30,7 @@
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/tree_view_helper.hpp"
 #include "interface/repository/database_proxy.hpp"
+#include "interface/repository/member_list.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -292,10 +293,9 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   const auto& object = meta->get_object();
   auto* classify = dynamic_cast<MetaClassify*>(object.get());
   if (classify && (!reads_members(*classify) || (classify->is_filled() && !m_running.count(classify)))) {
-    if (classify->get_children().empty()) return {};
-    auto store = Store::create();
-    fill_in_slices(store, classify->get_children());
-    return store;
+    auto members = fill_in_slices(classify->get_children());
+    if (members->size() == 0) return {};
+    return members;
   }
   if (!classify && !loads_children(*object)) return {};
   auto store = Store::create();
@@ -410,56 +410,44 @@ void RepositoryPane::fill_store(const Glib::RefPtr<Store>& store, const MetaPtr&
   store->splice(0, store->get_n_items(), items);
 }
 
-void RepositoryPane::fill_in_slices(const Glib::RefPtr<Store>& store, const std::vector<MetaPtr>& members) {
-  const std::size_t first = std::min(members.size(), SMALLEST_SLICE);
-  std::vector<Glib::RefPtr<MetaItem>> items;
-  items.reserve(first);
-  for (std::size_t i = 0; i < first; ++i)
-    if (members[i]) items.push_back(MetaItem::create(members[i]));
-  store->splice(0, 0, items);
-  if (first == members.size()) return;
-  m_fillings.push_back({helpers::WeakObject<Store>(store), members, first});
+Glib::RefPtr<MemberList> RepositoryPane::fill_in_slices(const std::vector<MetaPtr>& members) {
+  auto list = MemberList::create(members);
+  list->show_more(SMALLEST_SLICE);
+  if (list->shown() == list->size()) return list;
+  m_fillings.push_back({helpers::WeakObject<MemberList>(list)});
   m_slice_size = SMALLEST_SLICE;
   // Below drawing, so that the window shows each slice before the next goes in.
   if (!m_filler.connected())
     m_filler =
         Glib::signal_idle().connect(sigc::mem_fun(*this, &RepositoryPane::fill_next_slice), G_PRIORITY_DEFAULT_IDLE);
+  return list;
 }
 
 bool RepositoryPane::fill_next_slice() {
   while (!m_fillings.empty()) {
-    auto& filling = m_fillings.front();
-    auto store = filling.store.get();
-    if (!store || filling.next >= filling.members.size()) {
+    auto list = m_fillings.front().list.get();
+    if (!list || list->shown() == list->size()) {
       m_fillings.pop_front();
       continue;
     }
     const gint64 start = g_get_monotonic_time();
-    const std::size_t end = std::min(filling.members.size(), filling.next + m_slice_size);
-    std::vector<Glib::RefPtr<MetaItem>> items;
-    items.reserve(end - filling.next);
-    for (; filling.next < end; ++filling.next)
-      if (filling.members[filling.next]) items.push_back(MetaItem::create(filling.members[filling.next]));
-    store->splice(store->get_n_items(), 0, items);
+    list->show_more(m_slice_size);
     // The next slice is sized by what this one took: rows that come into view cost far more.
     const gint64 took = std::max<gint64>(g_get_monotonic_time() - start, 1);
     m_slice_size = std::clamp<std::size_t>(m_slice_size * SLICE_MICROSECONDS / took, SMALLEST_SLICE, LARGEST_SLICE);
-    if (filling.next >= filling.members.size()) m_fillings.pop_front();
+    if (list->shown() == list->size()) m_fillings.pop_front();
     return !m_fillings.empty();
   }
   return false;
 }
 
 void RepositoryPane::finish_filling(const Glib::RefPtr<Gio::ListModel>& children) {
-  auto store = std::dynamic_pointer_cast<Store>(children);
-  if (!store) return;
+  auto list = std::dynamic_pointer_cast<MemberList>(children);
+  if (!list) return;
   for (auto it = m_fillings.begin(); it != m_fillings.end(); ++it) {
-    if (it->store.get() != store) continue;
-    std::vector<Glib::RefPtr<MetaItem>> items;
-    for (std::size_t i = it->next; i < it->members.size(); ++i)
-      if (it->members[i]) items.push_back(MetaItem::create(it->members[i]));
+    if (it->list.get() != list) continue;
     m_fillings.erase(it);
-    store->splice(store->get_n_items(), 0, items);
+    list->show_more(list->size());
     return;
   }
 }
@@ -714,7 +702,9 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
         // Showing the same item again makes the row rebind and show the new name.
         if (auto row = weak.get()) {
           if (auto parent = row->get_parent()) {
-            if (auto store = std::dynamic_pointer_cast<Store>(parent->get_children())) {
+            if (auto members = std::dynamic_pointer_cast<MemberList>(parent->get_children())) {
+              members->rebind(*object);
+            } else if (auto store = std::dynamic_pointer_cast<Store>(parent->get_children())) {
               for (guint i = 0; i < store->get_n_items(); ++i) {
                 auto item = store->get_item(i);
                 if (item && item->get_object() == object) {

@@ -126,7 +126,9 @@ TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSli
   // Closed and opened again with presses on its arrow, it fills again.
   auto press_arrow = [&] {
     GtkWidget* arrow = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] { return (arrow = expander_of(GTK_WIDGET(m_pane->gobj()), tables)); }));
+    // The view may put its place back after the last slice: the arrow is pressed once it shows.
+    ASSERT_TRUE(tests::iterate_until(
+        [&] { return (arrow = expander_of(GTK_WIDGET(m_pane->gobj()), tables)) && gtk_widget_get_mapped(arrow); }));
     ASSERT_TRUE(tests::pointer_click(arrow)) << tests::last_press_trace();
   };
   press_arrow();
@@ -184,6 +186,36 @@ TEST_F(RepositoryPaneGui, TheTitleSortsMembersUnderTheirNodeAlsoWhileANodeFills)
   EXPECT_TRUE(m_pane->is_loading());
   ASSERT_TRUE(tests::iterate_until([&] { return !m_pane->is_loading(); }));
   EXPECT_EQ(shown_members(), descending);
+}
+
+// A refresh while a node still fills reads it again: the old members stop coming, and the node,
+// opened again, holds what the server holds now, each once.
+TEST_F(RepositoryPaneGui, ARefreshWhileANodeFillsShowsTheServersMembersOnce) {
+  m_pane->initialize_async(*m_workspace, m_connection, {});
+  auto tables_node = [&]() -> Row {
+    auto database = m_pane->tree_list_locate(nullptr, m_db.database(), false);
+    return database ? m_pane->tree_list_locate(database, "Tables", false) : nullptr;
+  };
+  Row tables;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    tables = tables_node();
+    return tables && tables->get_expanded() && !m_pane->is_loading();
+  }));
+  m_db.sql("DROP TABLE t005; CREATE TABLE zz_new (id INT)");
+  std::vector<std::string> now;
+  for (int i = 0; i < TABLES; ++i)
+    if (i != 5) now.push_back(table_name(i));
+  now.push_back("zz_new");
+
+  tables->set_expanded(false);
+  tables->set_expanded(true);
+  ASSERT_TRUE(m_pane->is_loading());
+  m_pane->tree_list_refresh(tables);
+  ASSERT_TRUE(tests::iterate_until([&] {
+    tables = tables_node();
+    return tables && tables->get_expanded() && !m_pane->is_loading() && tables->get_child_row(0);
+  }));
+  EXPECT_EQ(child_names(tables), now);
 }
 
 }  // namespace
