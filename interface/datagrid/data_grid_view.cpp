@@ -178,6 +178,10 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   get_widget<Gtk::Button>(builder, "btn_page_previous").signal_clicked().connect([this] { page_previous(); });
   get_widget<Gtk::Button>(builder, "btn_page_next").signal_clicked().connect([this] { page_next(); });
   get_widget<Gtk::Button>(builder, "btn_page_last").signal_clicked().connect([this] { page_last(); });
+  m_pager->bind_page_askers(
+      {&get_widget<Gtk::Widget>(builder, "btn_data_refresh"), &get_widget<Gtk::Widget>(builder, "btn_page_first"),
+       &get_widget<Gtk::Widget>(builder, "btn_page_previous"), &get_widget<Gtk::Widget>(builder, "btn_page_next"),
+       &get_widget<Gtk::Widget>(builder, "btn_page_last"), &page_number});
   m_btn_record_form->signal_toggled().connect([this] {
     if (m_btn_record_form->get_active()) form_toggled();
   });
@@ -530,6 +534,10 @@ void DataGridView::show_fetching_page(int page) { m_pager->show_fetching_page(pa
 void DataGridView::end_fetching() { m_pager->end_fetching(); }
 
 bool DataGridView::get_fetching() const { return m_pager->get_fetching(); }
+
+void DataGridView::set_reading(bool reading) { m_pager->set_reading(reading); }
+
+bool DataGridView::get_reading() const { return m_pager->get_reading(); }
 
 void DataGridView::page_refresh() { m_pager->page_refresh(); }
 

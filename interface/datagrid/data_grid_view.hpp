@@ -128,6 +128,10 @@ public:
   // leaves that edit going.
   void commit_edit();
 
+  // The owner reads a page (or stops): Refresh and the page moves are insensitive meanwhile and ask
+  // for nothing.
+  void set_reading(bool reading);
+  bool get_reading() const;
   // Requests the active page again, asking first when edits are pending.
   void page_refresh();
   // The Refresh button.

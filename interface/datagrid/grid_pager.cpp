@@ -18,6 +18,7 @@
 #include <gtkmm/multiselection.h>
 #include <gtkmm/slicelistmodel.h>
 #include <gtkmm/spinbutton.h>
+#include <gtkmm/widget.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_rows.hpp"
@@ -174,24 +175,31 @@ void GridPager::update_page_info(std::int64_t rows, int limit, int pages, int pa
   }
 }
 
-void GridPager::page_first() { m_view.signal_page_request().emit(1, m_page_limit); }
-
-void GridPager::page_previous() {
-  m_view.signal_page_request().emit(m_page_active < 2 ? 1 : m_page_active - 1, m_page_limit);
+void GridPager::set_reading(bool reading) {
+  m_reading = reading;
+  for (auto* asker : m_askers) asker->set_sensitive(!reading);
 }
+
+void GridPager::ask_page(int page, int limit) {
+  if (!m_reading) m_view.signal_page_request().emit(page, limit);
+}
+
+void GridPager::page_first() { ask_page(1, m_page_limit); }
+
+void GridPager::page_previous() { ask_page(m_page_active < 2 ? 1 : m_page_active - 1, m_page_limit); }
 
 void GridPager::page_next() {
   const bool further = !m_rows_known || m_page_active < m_page_count;
-  m_view.signal_page_request().emit(further ? m_page_active + 1 : m_page_count, m_page_limit);
+  ask_page(further ? m_page_active + 1 : m_page_count, m_page_limit);
 }
 
 void GridPager::page_last() {
-  if (m_rows_known) m_view.signal_page_request().emit(m_page_count, m_page_limit);
+  if (m_rows_known) ask_page(m_page_count, m_page_limit);
 }
 
 void GridPager::page_custom(double limit, const std::string& page_text) {
   // A page of no rows would never end a paged read.
-  if (limit < 1) return;
+  if (limit < 1 || m_reading) return;
   m_page_limit = static_cast<int>(std::min<double>(std::trunc(limit), INT_MAX));
   const std::string text = trim(page_text);
   char* end = nullptr;
@@ -200,7 +208,7 @@ void GridPager::page_custom(double limit, const std::string& page_text) {
   page = std::max<long long>(page, 1);
   if (m_rows_known) page = std::min<long long>(page, std::max(m_page_count, 1));
   page = std::min<long long>(page, INT_MAX);
-  m_view.signal_page_request().emit(static_cast<int>(page), m_page_limit);
+  ask_page(static_cast<int>(page), m_page_limit);
 }
 
 void GridPager::ask_discard(bool yes_default, std::function<void()> then) {
@@ -222,11 +230,9 @@ void GridPager::data_discard_clicked_handler() {
 }
 
 void GridPager::page_refresh() {
-  if (!m_view.get_data_dirty()) {
-    m_view.signal_page_request().emit(m_page_active, m_page_limit);
-    return;
-  }
-  ask_discard(false, [this] { m_view.signal_page_request().emit(m_page_active, m_page_limit); });
+  if (m_reading) return;
+  if (!m_view.get_data_dirty()) return ask_page(m_page_active, m_page_limit);
+  ask_discard(false, [this] { ask_page(m_page_active, m_page_limit); });
 }
 
 void GridPager::get_cursor_position(int& row, int& column) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glib.h>
 #include <glibmm/refptr.h>
@@ -15,6 +16,7 @@ class Label;
 class MenuButton;
 class SliceListModel;
 class SpinButton;
+class Widget;
 }  // namespace Gtk
 
 namespace orvandel::interface::datagrid {
@@ -42,6 +44,13 @@ public:
   void bind_page_popover(Gtk::SpinButton& limit, Gtk::SpinButton& number, Gtk::Button& go);
   // The "page / pages" button of the toolbar.
   Gtk::MenuButton& get_page_button() const { return *m_btn_page_number; }
+  // The buttons that ask for a page (Refresh, the page moves, the page-number button): insensitive
+  // while the owner reads one.
+  void bind_page_askers(std::vector<Gtk::Widget*> askers) { m_askers = std::move(askers); }
+  // The owner reads a page: Refresh and the page moves ask for none meanwhile, since the owner's one
+  // worker would only queue it behind the read.
+  void set_reading(bool reading);
+  bool get_reading() const { return m_reading; }
 
   void update_page_info(std::int64_t rows, int limit, int pages, int page);
   bool get_rows_known() const { return m_rows_known; }
@@ -81,6 +90,8 @@ private:
   // Forgets a scroll waiting for the grid to be shown or laid out.
   void stop_placing();
   void ask_discard(bool yes_default, std::function<void()> then);
+  // Asks the owner for a page, unless it reads one.
+  void ask_page(int page, int limit);
 
   DataGridView& m_view;
   GridRows& m_rows;
@@ -89,6 +100,8 @@ private:
   int m_page_limit = -1;
   bool m_rows_known = true;
   bool m_discarding = false;
+  bool m_reading = false;
+  std::vector<Gtk::Widget*> m_askers;
   Glib::RefPtr<Gtk::SliceListModel> m_slice;
   Gtk::MenuButton* m_btn_page_number = nullptr;
   Gtk::SpinButton* m_spin_page_limit = nullptr;

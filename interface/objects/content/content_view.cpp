@@ -238,6 +238,13 @@ void ContentView::show_error(const std::string& format, const std::string& messa
   dialogs::MessageBox::error(*this, Glib::ustring::compose(format, message), "");
 }
 
+void ContentView::set_reading(bool reading) {
+  if (reading == m_reading) return;
+  m_reading = reading;
+  m_grid->set_reading(reading);
+  m_signal_reading.emit(reading);
+}
+
 void ContentView::initialize(const Connection& connection, const std::string& database, const std::string& schema,
                              const std::string& object, const std::string& extend) {
   Worksheet::initialize(connection, database, schema, object, extend);
@@ -251,6 +258,7 @@ void ContentView::initialize(const Connection& connection, const std::string& da
   if (!connection) return;
   auto meta = m_meta_table;
   auto* raw = connection.get();
+  set_reading(true);
   connection->run_async<bool>(
       [raw, meta] {
         raw->adapter()->fill_meta_object(*meta, true, true);
@@ -264,6 +272,8 @@ void ContentView::initialize(const Connection& connection, const std::string& da
         }
         m_builder->initialize(connection, m_meta_table);
         m_initialized = true;
+        // The first page's read takes over; should it not start, nothing is read.
+        set_reading(false);
         build_content_view_async("*", "", "", 1, m_page_size, {});
       },
       get_cancellable());
@@ -292,6 +302,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
           : statement->show_content(get_database(), get_schema(), m_object, columns, wheres, orders, offset, limit);
   const std::string schema = get_schema(), table = m_object;
   const std::uint64_t generation = ++m_generation;
+  set_reading(true);
   // The count of an older load has no use any more.
   if (m_count_cancellable) m_count_cancellable->cancel();
   m_count_cancellable.reset();
@@ -314,6 +325,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
       [this, generation, page, limit, wheres, count_sql, callback](const std::shared_ptr<AsyncResult<Page>>& result) {
         // A later load has been asked for: its answer counts, not this one.
         if (generation != m_generation) return complete(callback);
+        set_reading(false);
         Page loaded;
         try {
           loaded = result->get();

@@ -1,5 +1,6 @@
 #include <adwaita.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,7 +100,8 @@ TEST_F(PageCommands, AClosedPagesCommandsEndWithIt) {
       held.push_back(actions->lookup_action(name));
       ASSERT_TRUE(held.back()) << name;
     }
-    EXPECT_TRUE(held.front()->get_enabled());
+    // Once the page has read what it shows.
+    EXPECT_TRUE(iterate_until([&] { return held.front()->get_enabled(); }, std::chrono::seconds(20)));
 
     m_workspace->close_worksheet(*sheet);
     EXPECT_TRUE(iterate_until([&] { return actions->list_actions().empty(); }));
