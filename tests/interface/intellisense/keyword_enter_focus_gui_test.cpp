@@ -256,11 +256,16 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
     }
     ASSERT_TRUE(type_all(c.keys));
     ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+    // What the popup showed when Enter went, and what changed it from then on, for a failure's message.
+    const auto shown = highlighted();
+    PopupChanges changes(popup_list());
     ASSERT_TRUE(key("Return"));
     if (c.caps_lock) {
       ASSERT_TRUE(key("Caps_Lock"));
     }
-    EXPECT_TRUE(iterate_until([&] { return text() == std::string(c.typed) + "\n"; })) << text();
+    EXPECT_TRUE(iterate_until([&] { return text() == std::string(c.typed) + "\n"; }))
+        << text() << "; highlighted at Enter: " << shown.name << (shown.first ? " (first)" : "")
+        << "; the popup:" << changes.log;
   }
 
   m_view->set_text("");
