@@ -276,6 +276,23 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
   EXPECT_EQ(text().find('\n'), std::string::npos) << text();
 }
 
+// A keyword and Enter typed in a burst, as a fast typist does, still end the line.
+TEST_F(KeywordEnter, EnterRightAfterTheKeywordEndsTheLine) {
+  // Either way the popup shows from the second letter on, and Enter comes right after the last.
+  for (const int apart : {5, 60})
+    for (const char* word : {"BEGIN", "begin", "UPDATE"}) {
+      SCOPED_TRACE(std::string(word) + ", keys " + std::to_string(apart) + " ms apart");
+      m_view->set_text("");
+      std::vector<std::string> keys;
+      for (const char* letter = word; *letter; ++letter) keys.emplace_back(1, *letter);
+      keys.emplace_back("Return");
+      ASSERT_TRUE(tests::press_keys_in_a_row(keys, apart));
+      tests::settle();
+      EXPECT_EQ(text(), std::string(word) + "\n");
+      if (popup_shown()) ASSERT_TRUE(key("Escape"));
+    }
+}
+
 // The word typed in full is the row highlighted first, and Enter after it ends the line; Down moves
 // the highlight to the next proposal, and Enter takes that one: the column named with the reserved
 // word goes in quoted, the keyword as listed.

@@ -108,6 +108,15 @@ bool press_keys(const std::string& keys) {
   return xdotool({"key", keys});
 }
 
+bool press_keys_in_a_row(const std::vector<std::string>& keys, int delay_ms) {
+  std::string named;
+  for (const auto& key : keys) named += (named.empty() ? "" : " ") + key;
+  StallWatch watch("keys \"" + named + "\" to " + focus_described());
+  std::vector<std::string> args{"key", "--delay", std::to_string(delay_ms)};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return xdotool(args);
+}
+
 bool type_text(const std::string& text, int delay_ms) {
   StallWatch watch("typing \"" + text + "\" to " + focus_described());
   // "--": a text that begins with "-" ("-1.5") is typed, not read as an option.
