@@ -289,7 +289,9 @@ TEST_F(KeywordEnter, EnterRightAfterTheKeywordEndsTheLine) {
       ASSERT_TRUE(tests::press_keys_in_a_row(keys, apart));
       tests::settle();
       EXPECT_EQ(text(), std::string(word) + "\n");
-      if (popup_shown()) ASSERT_TRUE(key("Escape"));
+      if (popup_shown()) {
+        ASSERT_TRUE(key("Escape"));
+      }
     }
 }
 

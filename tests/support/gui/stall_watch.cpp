@@ -22,7 +22,7 @@ struct TestStalls {
 TestStalls& current() {
   static TestStalls stalls;
   const auto* running = ::testing::UnitTest::GetInstance()->current_test_info();
-  if (stalls.test != running) stalls = TestStalls{running};
+  if (stalls.test != running) stalls = TestStalls{running, default_stall_bound, {}};
   return stalls;
 }
 
