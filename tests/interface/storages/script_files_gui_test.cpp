@@ -12,6 +12,7 @@
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/stall_watch.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/transform/work_folder.hpp"
@@ -74,6 +75,9 @@ TEST_F(ScriptFilesTest, ALongScriptsFileGoesWhenItIsMadeAgainAndWhenTheWizardClo
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(script->get_script_file().empty());
   EXPECT_EQ(files(), 0u);
+  // The page shows the script's head again once the file is written, and laying out its long lines
+  // holds the main loop for seconds on a loaded machine (2.6 s beside --stress 8).
+  tests::set_stall_bound(std::chrono::seconds(8));
   auto write = [&] {
     EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(script->button_write.gobj())));
     EXPECT_TRUE(tests::iterate_until([&] { return !script->get_script_file().empty() && !script->get_generating(); },
