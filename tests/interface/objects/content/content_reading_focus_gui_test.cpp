@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include <gtkmm/menubutton.h>
+
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/features.hpp"
 #include "interface/workspace/page_registry.hpp"
