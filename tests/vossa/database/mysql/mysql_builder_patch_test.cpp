@@ -18,6 +18,7 @@
 #include "marnel/meta/meta_user.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "marnel/transform/patcher.hpp"
+#include "tests/vossa/database/mysql/mysql_builder_test_support.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 
 namespace mysql_builder_patch_test {
@@ -28,31 +29,7 @@ using orvandel::model::transform::Patcher;
 using orvandel::vossa::supports::database::mysql::MySQLBuilder;
 namespace text = orvandel::vossa::supports::database::builder_text;
 
-std::shared_ptr<MySQLBuilder> builder_for(const std::string& version) {
-  auto builder = std::make_shared<MySQLBuilder>();
-  builder->set_server_version(version);
-  return builder;
-}
-
-const char* const MARIADB = "10.11.6-MariaDB";
-const char* const MYSQL = "8.0.36";
-
-std::shared_ptr<MetaTable> new_table(const std::string& name = "t") {
-  return MetaTable::create_with_names("shop", "shop", name);
-}
-
-std::shared_ptr<MetaColumn> add_column(MetaTable& table, const std::string& name, const std::string& type,
-                                       long long length = 0, int code = 0) {
-  auto column = table.new_column(name, code);
-  column->set_raw_type(type);
-  column->set_length(length);
-  return column;
-}
-
-// The first statement of a table's script, one clause per line.
-std::string create_table(const MySQLBuilder& builder, MetaTable& table) {
-  return builder.create_statements(table, true).front();
-}
+using namespace orvandel::tests::mysql_builder;
 
 // ---- table patches -----------------------------------------------------------------------------
 
