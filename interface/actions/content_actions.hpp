@@ -10,7 +10,8 @@ namespace orvandel::interface::actions {
 
 // The "content" action group of the table data browser, a page group: reading the page shown
 // again ("refresh", F5 by default, the key that runs a worksheet) and saving the pending edits
-// ("save", Control+S as on every page that saves).
+// ("save", Control+S as on every page that saves), sensitive only while edits are pending; Refresh
+// is insensitive while the page reads.
 class ContentActions : public actions::core::ActionsBase {
 public:
   // Without a page: the group as the action manager lists it.

@@ -14,15 +14,14 @@ HistoryActions::HistoryActions(objects::HistoryView* view) : m_view(view) {
   m_description = _("History actions");
   m_level_filter = Gio::SimpleAction::create("level-filter", Glib::VariantType("i"),
                                              Glib::Variant<int>::create(view ? view->get_level() : 0));
-  m_level_filter->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+  add_action(m_level_filter, [this](const Glib::VariantBase& parameter) {
     g_return_if_fail(parameter.gobj() != nullptr);
     if (m_view) level_filter(*m_view, Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get());
   });
-  m_group->add_action(m_level_filter);
   // The menu shows the level the page reads at, however it got there (the settings, a choice).
   if (view)
-    view->signal_level_changed().connect(
-        [this](int level) { m_level_filter->set_state(Glib::Variant<int>::create(level)); });
+    follow(view->signal_level_changed().connect(
+        [this](int level) { m_level_filter->set_state(Glib::Variant<int>::create(level)); }));
 }
 
 bool HistoryActions::level_filter(objects::HistoryView& view, int level) {

@@ -66,6 +66,10 @@ const char* QueryActions::prompt_of(const std::string& action) {
 QueryActions::QueryActions(objects::QueryView* view)
     : m_sheet(view), m_view(view), m_assistable(view), m_page(view), m_widget(view) {
   add_commands();
+  if (!view) return;
+  // Save follows the dock's "modified" flag, which every change of the worksheet's text sets.
+  follow(view->connect_property_changed("modified", [this] { show_state(); }));
+  follow_runs();
 }
 
 QueryActions::QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget,
@@ -74,9 +78,25 @@ QueryActions::QueryActions(contracts::IViewExecutable& view, contracts::ide::IWo
   add_commands();
   std::vector<const char*> off = {"output", "load", "save", "save_as", "builder", "explain", "analyze", "orientation"};
   if (!assistable) off.insert(off.end(), {"text2sql", "translate", "format", "compact"});
-  for (const char* name : off)
-    if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
-      action->set_enabled(false);
+  for (const char* name : off) set_enabled(name, false);
+  follow_runs();
+}
+
+void QueryActions::follow_runs() {
+  follow(m_view->signal_running().connect([this](bool) { show_state(); }));
+  show_state();
+}
+
+void QueryActions::show_state() {
+  // One run at a time: what would start another waits for this one to end or be stopped.
+  const bool running = m_view->is_running();
+  set_enabled("execute", !running);
+  set_enabled("stop", running);
+  if (!m_sheet) return;
+  set_enabled("explain", !running);
+  set_enabled("analyze", !running);
+  // A clean worksheet has nothing to save; Save As stays for writing it elsewhere.
+  set_enabled("save", m_sheet->get_dirty());
 }
 
 void QueryActions::add_commands() {
@@ -91,9 +111,8 @@ void QueryActions::add_commands() {
   add("builder", [this] { action_sql_builder(); });
   add("beautify", [this] { action_sql_beautify(); });
   add("minify", [this] { action_sql_minify(); });
-  auto explain = Gio::SimpleAction::create("explain", Glib::VariantType("s"), Glib::Variant<Glib::ustring>::create(""));
-  explain->signal_activate().connect([this](const Glib::VariantBase& parameter) { action_sql_explain(parameter); });
-  m_group->add_action(explain);
+  add_action(Gio::SimpleAction::create("explain", Glib::VariantType("s"), Glib::Variant<Glib::ustring>::create("")),
+             [this](const Glib::VariantBase& parameter) { action_sql_explain(parameter); });
   add("analyze", [this] { action_sql_analyze(); });
   add("execute", [this] { action_sql_execute(); });
   add("stop", [this] { action_sql_stop(); });

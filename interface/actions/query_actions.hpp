@@ -32,6 +32,8 @@ namespace orvandel::interface::actions {
 // The "query" action group: the commands of the SQL worksheet, a page group. The view and routine
 // editors carry one too, for the commands of the executable-view contract (run, stop, beautify,
 // minify, snippet, chat); the worksheet's own commands are disabled there.
+// Execute and the plans are insensitive while the page runs, Stop only then, and the worksheet's
+// Save while it has nothing to save.
 // The AI commands work on the editor's selection: four ask in the worksheet itself and put the
 // answer's SQL in place of the selection, the others ask in the workspace's chat pane.
 class QueryActions : public actions::core::ActionsBase {
@@ -57,6 +59,9 @@ public:
 
 private:
   void add_commands();
+  // Execute, Stop, the plans and Save follow the page's run and its unsaved changes.
+  void follow_runs();
+  void show_state();
 
   void action_sql_output();
   void action_sql_load();

@@ -34,6 +34,12 @@ RoutineActions::RoutineActions(objects::RoutineView* view, objects::ExecutableRo
   add("output", [this] {
     if (m_executable) m_executable->toggle_output();
   });
+  if (!executable) return;
+  // Both run on the editor's one run at a time.
+  follow(executable->signal_running().connect([this](bool running) {
+    set_enabled("execute", !running);
+    set_enabled("debug", !running);
+  }));
 }
 
 }  // namespace orvandel::interface::actions

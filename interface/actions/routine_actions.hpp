@@ -10,7 +10,7 @@ class RoutineView;
 namespace orvandel::interface::actions {
 
 // The "routine" action group: the function and procedure editors' runs, output, save, beautify and
-// minify. A test run needs the routine saved as shown.
+// minify. A test run needs the routine saved as shown; neither run starts while one is on its way.
 class RoutineActions : public actions::core::ActionsBase {
 public:
   // Without a page: the group as the action manager lists it. `executable` is the same page when

@@ -25,6 +25,10 @@ SqlViewActions::SqlViewActions(objects::StandardView* view) : m_view(view) {
   add("minify", [this] { m_view->minify(); });
   add("save", [this] { m_view->save_async([](const auto&) {}); });
   add("output", [this] { m_view->toggle_output(); });
+  if (!view) return;
+  // The data preview is a run of the definition: one at a time.
+  follow(view->signal_running().connect([this](bool running) { set_enabled("execute", !running); }));
+  set_enabled("execute", !view->is_running());
 }
 
 }  // namespace orvandel::interface::actions

@@ -9,7 +9,7 @@ class StandardView;
 namespace orvandel::interface::actions {
 
 // The "sqlview" action group: the view editor's data preview, query builder, output, save, beautify
-// and minify.
+// and minify. The preview is insensitive while it runs.
 class SqlViewActions : public actions::core::ActionsBase {
 public:
   // Without a page: the group as the action manager lists it.

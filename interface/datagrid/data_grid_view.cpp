@@ -32,7 +32,6 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
-#include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/datagrid/grid_clipboard.hpp"
@@ -85,10 +84,10 @@ Gtk::Image* image_widget(Gtk::MenuButton& button) {
 
 DataGridView::DataGridView()
     : Gtk::Box(Gtk::Orientation::VERTICAL),
-      m_editing(std::make_unique<GridEditing>(*this)),
-      m_clipboard(std::make_unique<GridClipboard>(*this)),
-      m_pager(std::make_unique<GridPager>(*this)),
-      m_columns(std::make_unique<GridColumns>(*this)) {
+      m_editing(std::make_unique<GridEditing>(*this, m_rows)),
+      m_clipboard(std::make_unique<GridClipboard>(*this, m_rows, *m_editing)),
+      m_pager(std::make_unique<GridPager>(*this, m_rows)),
+      m_columns(std::make_unique<GridColumns>(*this, m_rows)) {
   set_hexpand(true);
   set_vexpand(true);
   set_focusable(true);
@@ -97,7 +96,8 @@ DataGridView::DataGridView()
 
 DataGridView::~DataGridView() {
   m_editing->close();
-  m_cancellable->cancel();
+  m_clipboard->close();
+  m_columns->close();
   m_pager->close();
 }
 
@@ -108,9 +108,9 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   m_pager->bind_fetch_bar(get_widget<Gtk::Box>(builder, "box_fetching"),
                           get_widget<Gtk::Label>(builder, "lbl_fetching"));
   get_widget<Gtk::Button>(builder, "btn_fetch_stop").signal_clicked().connect([this] { m_signal_stop_request.emit(); });
-  m_selector = helpers::get_object<Gtk::MultiSelection>(builder, "selector");
-  m_collator = helpers::get_object<Gtk::SortListModel>(builder, "collator");
-  m_slice = helpers::get_object<Gtk::SliceListModel>(builder, "slice");
+  m_rows.bind(helpers::get_object<Gtk::SortListModel>(builder, "collator"),
+              helpers::get_object<Gtk::MultiSelection>(builder, "selector"));
+  m_pager->bind_slice(helpers::get_object<Gtk::SliceListModel>(builder, "slice"));
   m_languages = helpers::get_object<Gtk::StringList>(builder, "model_code_language");
   m_view_table = &get_widget<Gtk::ColumnView>(builder, "view_table");
   m_view_form = &get_widget<Gtk::ListBox>(builder, "view_form");
@@ -120,16 +120,18 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   m_paned_main = &get_widget<Gtk::Paned>(builder, "paned_main");
   m_paned_table = &get_widget<Gtk::Paned>(builder, "paned_table");
   m_viewer = &get_widget<Gtk::Box>(builder, "viewer");
+  m_editing->place_notice_after(*m_paned_main);
   m_toolbar = &helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", widgets::ToolbarStyle::BOTH,
                                                              Gtk::IconSize::NORMAL);
   m_btn_submit_mode = &get_widget<Gtk::MenuButton>(builder, "btn_submit_mode");
   m_btn_data_layout = &get_widget<Gtk::MenuButton>(builder, "btn_data_layout");
   m_btn_value_viewer = &get_widget<Gtk::MenuButton>(builder, "btn_value_viewer");
   m_btn_text_format = &get_widget<Gtk::MenuButton>(builder, "btn_text_format");
-  m_btn_page_number = &get_widget<Gtk::MenuButton>(builder, "btn_page_number");
+  auto& page_number = get_widget<Gtk::MenuButton>(builder, "btn_page_number");
+  m_pager->bind_page_button(page_number);
   m_btn_record_form = &get_widget<Gtk::ToggleButton>(builder, "btn_record_form");
   // The switchers' popovers are made when one is first opened or set: most grids never open one.
-  for (auto* button : {m_btn_submit_mode, m_btn_data_layout, m_btn_value_viewer, m_btn_text_format, m_btn_page_number})
+  for (auto* button : {m_btn_submit_mode, m_btn_data_layout, m_btn_value_viewer, m_btn_text_format, &page_number})
     button->set_create_popup_func([this] { build_popovers(); });
   m_viewer->set_visible(false);
 
@@ -137,7 +139,7 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   // of any size is shown as it is, without a key or position per row.
   m_view_table->get_sorter()->signal_changed().connect([this](Gtk::Sorter::Change) {
     auto sorter = m_view_table->get_sorter();
-    m_collator->set_sorter(sorter->get_order() == Gtk::Sorter::Order::NONE ? Glib::RefPtr<Gtk::Sorter>() : sorter);
+    m_rows.set_sorter(sorter->get_order() == Gtk::Sorter::Order::NONE ? Glib::RefPtr<Gtk::Sorter>() : sorter);
     show_sort_note();
   });
   // A title's click orders the rows loaded here, not the table on the server: the bar says so.
@@ -158,7 +160,7 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
     bind_widgets(m_btn_submit_mode, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
   for (const char* id :
        {"btn_page_first", "btn_page_previous", "btn_page_next", "btn_page_last", "separator_navigation"})
-    bind_widgets(m_btn_page_number, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
+    bind_widgets(&page_number, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
   bind_widgets(m_btn_record_form, "active", *m_scroll_form, "visible");
 
   get_widget<Gtk::Button>(builder, "btn_row_append").signal_clicked().connect([this] { IStorable::append(); });
@@ -176,10 +178,15 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   get_widget<Gtk::Button>(builder, "btn_page_previous").signal_clicked().connect([this] { page_previous(); });
   get_widget<Gtk::Button>(builder, "btn_page_next").signal_clicked().connect([this] { page_next(); });
   get_widget<Gtk::Button>(builder, "btn_page_last").signal_clicked().connect([this] { page_last(); });
+  m_pager->bind_page_askers(
+      {&get_widget<Gtk::Widget>(builder, "btn_data_refresh"), &get_widget<Gtk::Widget>(builder, "btn_page_first"),
+       &get_widget<Gtk::Widget>(builder, "btn_page_previous"), &get_widget<Gtk::Widget>(builder, "btn_page_next"),
+       &get_widget<Gtk::Widget>(builder, "btn_page_last"), &page_number});
   m_btn_record_form->signal_toggled().connect([this] {
     if (m_btn_record_form->get_active()) form_toggled();
   });
-  m_selector->signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
+  m_columns->signal_turned().connect([this] { redisplay(); });
+  m_rows.selection().signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
   // The cells' clicks, keys and pointer are answered by the column view.
   attach_cell_events(*this, *m_view_table);
   // After the cells and their fields, which keep their own Ctrl+C, Ctrl+V and Delete while edited.
@@ -190,21 +197,18 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
 }
 
 void DataGridView::build_popovers() {
-  if (m_btn_layout_transpose) return;
+  if (m_btn_submit_live) return;
   using helpers::get_widget;
   auto builder = Gtk::Builder::create();
   builder->expose_object("model_code_language", m_languages);
   helpers::ensure_widget_types();
   builder->add_from_resource("/app/gtk/Datagrid/view_data_popovers.ui");
-  m_btn_layout_transpose = &get_widget<Gtk::ToggleButton>(builder, "btn_layout_transpose");
   m_btn_submit_live = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_live");
   m_btn_submit_cache = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_cache");
   m_btn_submit_transaction = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_transaction");
   m_btn_viewer_hide = &get_widget<Gtk::ToggleButton>(builder, "btn_viewer_hide");
   m_btn_format_code = &get_widget<Gtk::ToggleButton>(builder, "btn_format_code");
   m_btn_format_dsv = &get_widget<Gtk::ToggleButton>(builder, "btn_format_dsv");
-  m_spin_page_limit = &get_widget<Gtk::SpinButton>(builder, "spin_page_limit");
-  m_spin_page_number = &get_widget<Gtk::SpinButton>(builder, "spin_page_number");
   m_entry_dsv_separator = &get_widget<Gtk::Entry>(builder, "entry_dsv_separator");
   m_check_dsv_header = &get_widget<Gtk::CheckButton>(builder, "check_dsv_header");
   m_combo_code_language = &get_widget<Gtk::DropDown>(builder, "combo_code_language");
@@ -212,23 +216,21 @@ void DataGridView::build_popovers() {
   m_btn_data_layout->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_layouts"));
   m_btn_value_viewer->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_viewers"));
   m_btn_text_format->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_formats"));
-  m_btn_page_number->set_popover(get_widget<Gtk::Popover>(builder, "edit_page_number"));
+  m_pager->get_page_button().set_popover(get_widget<Gtk::Popover>(builder, "edit_page_number"));
 
   // What the buttons already show, before the handlers that follow a change.
   const std::string mode = get_mode();
   for (auto* toggle : {m_btn_submit_live, m_btn_submit_cache, m_btn_submit_transaction})
     if (toggle->get_name() == Glib::ustring(mode)) toggle->set_active(true);
-  if (m_pager->get_page_limit() > 0) m_spin_page_limit->set_value(m_pager->get_page_limit());
-  m_spin_page_number->set_value(m_pager->get_page_active());
+  m_pager->bind_page_popover(get_widget<Gtk::SpinButton>(builder, "spin_page_limit"),
+                             get_widget<Gtk::SpinButton>(builder, "spin_page_number"),
+                             get_widget<Gtk::Button>(builder, "btn_page_go"));
   if (m_languages->get_n_items() > 0) select_first_language();
 
   bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
   bind_widgets(m_btn_format_dsv, "active", get_widget<Gtk::Widget>(builder, "box_dsv_options"), "sensitive");
   bind_widgets(m_btn_format_code, "active", get_widget<Gtk::Widget>(builder, "box_code_options"), "sensitive");
-  get_widget<Gtk::Button>(builder, "btn_page_go").signal_clicked().connect([this] {
-    page_custom(m_spin_page_limit->get_value(), m_spin_page_number->get_text());
-  });
-  m_btn_layout_transpose->signal_toggled().connect([this] { m_columns->transpose_toggled(); });
+  m_columns->bind_transpose_button(get_widget<Gtk::ToggleButton>(builder, "btn_layout_transpose"));
 
   auto connect_group = [&](std::initializer_list<const char*> ids, std::function<void(Gtk::ToggleButton&)> handler) {
     for (const char* id : ids) {
@@ -286,8 +288,8 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
     }
   }
   try {
-    m_menu_table = helpers::shared_menu("/app/gtk/Datagrid/view_menu.ui", editable ? "menu_content" : "menu_query");
-    if (m_pop_menu_table) m_pop_menu_table->set_menu_model(m_menu_table);
+    m_columns->set_cell_menu(
+        helpers::shared_menu("/app/gtk/Datagrid/view_menu.ui", editable ? "menu_content" : "menu_query"));
   } catch (const std::exception& e) {
     dialogs::MessageBox::error(this, e.what(), "");
   }
@@ -298,7 +300,11 @@ bool DataGridView::get_editable() const { return m_btn_submit_mode->get_visible(
 
 // ---- cell editing (GridEditing) ----------------------------------------------------------------
 
-void DataGridView::commit_edit() { m_editing->commit_edit(); }
+void DataGridView::commit_edit() {
+  // The edit that enters a row (live mode saves the row left) goes on: its first key is part of it.
+  if (auto* cell = m_editing->editing_cell(); cell && is_entering(cell->get_row())) return;
+  m_editing->commit_edit();
+}
 
 Glib::ustring DataGridView::get_read_only_notice() const { return m_editing->get_read_only_notice(); }
 
@@ -326,16 +332,13 @@ std::string DataGridView::get_mode() const { return m_btn_submit_mode->get_name(
 
 Gtk::TextView& DataGridView::get_editor() { return *m_view_text; }
 
-bool DataGridView::get_transposed() const { return m_btn_layout_transpose && m_btn_layout_transpose->get_active(); }
+bool DataGridView::get_transposed() const { return m_columns && m_columns->get_transposed(); }
 
-Glib::RefPtr<TableModel> DataGridView::get_model_origin() const {
-  return get_transposed() && m_other ? m_other : m_shown;
-}
+Glib::RefPtr<TableModel> DataGridView::get_model_origin() const { return m_rows.origin(get_transposed()); }
 
 void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   g_return_if_fail(model);
-  m_other.reset();
-  m_shown = model;
+  m_rows.load(model);
   if (get_transposed()) m_columns->transpose(true);
   forget_refusals_elsewhere();
   // A page starts at its top. GTK 4.8's list scrolled down when all its rows are replaced keeps no
@@ -352,15 +355,15 @@ void DataGridView::redisplay() {
   }
   m_columns->fit_columns();
   m_pager->show_rows_progressively();
-  m_collator->set_model(m_shown);
+  m_rows.fill_table();
   show_sort_note();
 }
 
 void DataGridView::show_sort_note() {
-  const bool sorted = m_view_table->get_sorter()->get_order() != Gtk::Sorter::Order::NONE && m_shown;
+  const bool sorted = m_view_table->get_sorter()->get_order() != Gtk::Sorter::Order::NONE && m_rows.shown();
   m_label_sorted->set_visible(sorted);
   if (!sorted) return;
-  const std::string rows = std::to_string(m_shown->get_n_rows());
+  const std::string rows = std::to_string(m_rows.shown()->get_n_rows());
   m_label_sorted->set_text(
       get_page_count() > 1 ? Glib::ustring::compose(_("Ordered: the %1 rows of this page, not the other pages"), rows)
                            : Glib::ustring::compose(_("Ordered: the %1 rows shown"), rows));
@@ -368,7 +371,7 @@ void DataGridView::show_sort_note() {
 
 void DataGridView::request_text(const std::string& format, bool origin) {
   if (m_btn_data_layout->get_name() == "table") return;
-  auto model = origin ? get_model_origin() : m_shown;
+  auto model = origin ? get_model_origin() : m_rows.shown();
   if (!model) return;
   build_popovers();
   m_signal_transform_request.emit(*this, model, format, get_transposed(), m_entry_dsv_separator->get_text(),
@@ -401,7 +404,7 @@ void DataGridView::set_layout(const std::string& name) {
   for (auto* child = m_btn_data_layout->get_popover()->get_child()->get_first_child(); child;
        child = child->get_next_sibling())
     if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child);
-        toggle && toggle->get_name() == Glib::ustring(name) && toggle != m_btn_layout_transpose)
+        toggle && toggle->get_name() == Glib::ustring(name) && toggle != m_columns->get_transpose_button())
       toggle->set_active(true);
 }
 
@@ -450,9 +453,10 @@ void DataGridView::viewer_toggled(Gtk::ToggleButton& toggle) {
   const int height = m_paned_main->get_height();
   const int h = static_cast<int>(std::lround(height * 0.3));
   if (m_viewer_name != "hide" && m_paned_main->get_position() > height - h) m_paned_main->set_position(height - h);
-  auto positions = selected_positions();
-  if (m_viewer_name != "hide" && !positions.empty() && m_shown && m_shown->get_n_columns() > 0)
-    m_signal_viewer_bind.emit(m_shown, row_at(positions.front()), 0, m_shown->get_columns()[0]->get_name());
+  auto positions = m_rows.selected_positions();
+  if (m_viewer_name != "hide" && !positions.empty() && m_rows.shown() && m_rows.shown()->get_n_columns() > 0)
+    m_signal_viewer_bind.emit(m_rows.shown(), m_rows.row_at(positions.front()), 0,
+                              m_rows.shown()->get_columns()[0]->get_name());
 }
 
 void DataGridView::set_viewer(const std::string& name) {
@@ -513,6 +517,8 @@ void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int
   m_pager->update_page_info(rows, limit, pages, page);
 }
 
+Gtk::MenuButton& DataGridView::get_page_number() { return m_pager->get_page_button(); }
+
 bool DataGridView::get_rows_known() const { return m_pager->get_rows_known(); }
 
 int DataGridView::get_page_active() const { return m_pager->get_page_active(); }
@@ -528,6 +534,10 @@ void DataGridView::show_fetching_page(int page) { m_pager->show_fetching_page(pa
 void DataGridView::end_fetching() { m_pager->end_fetching(); }
 
 bool DataGridView::get_fetching() const { return m_pager->get_fetching(); }
+
+void DataGridView::set_reading(bool reading) { m_pager->set_reading(reading); }
+
+bool DataGridView::get_reading() const { return m_pager->get_reading(); }
 
 void DataGridView::page_refresh() { m_pager->page_refresh(); }
 
@@ -553,21 +563,13 @@ bool DataGridView::goto_cell(const std::string& position) { return m_pager->goto
 
 // ---- selection and rows ------------------------------------------------------------------------
 
-std::vector<guint> DataGridView::selected_positions() const {
-  return contracts::detail::selected_positions(m_selector);
-}
-
-Glib::RefPtr<RowModel> DataGridView::row_at(guint position) const {
-  return std::dynamic_pointer_cast<RowModel>(m_selector->get_object(position));
-}
-
 void DataGridView::selection_changed() {
-  auto positions = selected_positions();
+  auto positions = m_rows.selected_positions();
   if (positions.empty()) return;
   Glib::RefPtr<TableModel> model;
   if (!get_transposed()) {
-    model = m_shown;
-    auto row = row_at(positions.front());
+    model = m_rows.shown();
+    auto row = m_rows.row_at(positions.front());
     // A click on another row leaves the active one: in live mode what was typed into it is saved.
     leave_row(row, false);
     m_row_active = row;
@@ -607,8 +609,8 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
   // A new row is where the user types next: it is selected and brought into view.
   if (row && (action == StoreAction::APPEND || action == StoreAction::INSERT) && !get_transposed()) {
     m_pager->show_all_rows();
-    for (guint position = 0; position < m_selector->get_n_items(); ++position)
-      if (row_at(position) == row) {
+    for (guint position = 0; position < m_rows.selection().get_n_items(); ++position)
+      if (m_rows.row_at(position) == row) {
         set_cursor_position(static_cast<int>(position) + 1, m_column_active + 1);
         break;
       }
@@ -623,11 +625,11 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
 void DataGridView::redraw_row(const Glib::RefPtr<RowModel>& row) {
   // A changed row leaves the selection: a selected one is selected again where it now stands.
   bool selected = false;
-  for (auto position : selected_positions()) selected = selected || row_at(position) == row;
+  for (auto position : m_rows.selected_positions()) selected = selected || m_rows.row_at(position) == row;
   IStorable::redraw_row(row);
-  for (guint position = 0; selected && position < m_selector->get_n_items(); ++position)
-    if (row_at(position) == row) {
-      m_selector->select_item(position, false);
+  for (guint position = 0; selected && position < m_rows.selection().get_n_items(); ++position)
+    if (m_rows.row_at(position) == row) {
+      m_rows.selection().select_item(position, false);
       break;
     }
   if (row && row == m_row_active && m_form_ready && m_btn_record_form->get_active() && !get_form_recording())
@@ -635,7 +637,7 @@ void DataGridView::redraw_row(const Glib::RefPtr<RowModel>& row) {
 }
 
 void DataGridView::rows_delete() {
-  auto positions = selected_positions();
+  auto positions = m_rows.selected_positions();
   if (positions.empty()) return;
   auto origin = get_model_origin();
   if (!origin) return;
@@ -645,7 +647,7 @@ void DataGridView::rows_delete() {
     if (static_cast<guint>(index) < origin->get_n_rows()) delete_row(index);
   } else {
     std::vector<Glib::RefPtr<RowModel>> rows;
-    for (auto position : positions) rows.push_back(row_at(position));
+    for (auto position : positions) rows.push_back(m_rows.row_at(position));
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
       const int index = *it ? origin->index_of(**it) : -1;
       if (index >= 0) delete_row(index);
@@ -685,6 +687,9 @@ Glib::RefPtr<TableModel> DataGridView::transpose_model(const TableModel& origin)
 
 void DataGridView::transpose(bool on) { m_columns->transpose(on); }
 
-void DataGridView::set_transposed(bool on) { m_columns->set_transposed(on); }
+void DataGridView::set_transposed(bool on) {
+  build_popovers();
+  m_columns->set_transposed(on);
+}
 
 }  // namespace orvandel::interface::datagrid

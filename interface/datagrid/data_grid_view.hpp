@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include <giomm/cancellable.h>
-#include <giomm/menumodel.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
+#include "interface/datagrid/grid_rows.hpp"
 #include "interface/datagrid/icopyable.hpp"
 #include "interface/datagrid/iformable.hpp"
 #include "interface/datagrid/igridable.hpp"
@@ -32,12 +31,7 @@ class ListBox;
 class MenuButton;
 class MultiSelection;
 class Paned;
-class PopoverMenu;
 class ScrolledWindow;
-class Separator;
-class SliceListModel;
-class SortListModel;
-class SpinButton;
 class Stack;
 class StringList;
 class TextView;
@@ -67,11 +61,11 @@ class GridPager;
 // Cells are drawn from the rows on screen only (the column view recycles them), so a page of any size
 // costs the same to show.
 //
-// The view keeps the models, the selection, the toolbar's switchers and this interface, and hands each
-// kind of work to a room of its own, made with it: GridEditing (cell edits, their checks and the
-// notice bar), GridClipboard (copy, paste, the table's keys), GridPager (pages, the fetching bar, rows
-// let in per frame, the cursor's place) and GridColumns (the columns, the cell menu, the transposed
-// layout).
+// The view keeps the template, the active row and column, the toolbar's switchers and this interface,
+// and hands each kind of work to a part of its own, made with it: GridEditing (cell edits, their
+// checks and the notice bar), GridClipboard (copy, paste, the table's keys), GridPager (pages, the
+// fetching bar, rows let in per frame, the cursor's place) and GridColumns (the columns, the cell
+// menu, the transposed layout). The shown rows and their list models are a GridRows they all share.
 class DataGridView : public Gtk::Box, public IGridable, public IStorable, public ICopyable, public IFormable {
 public:
   DataGridView();
@@ -111,7 +105,7 @@ public:
   Gtk::TextView& get_editor();
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
   // The "page / pages" button of the toolbar.
-  Gtk::MenuButton& get_page_number() { return *m_btn_page_number; }
+  Gtk::MenuButton& get_page_number();
   // The box below the grid where the cell viewer is shown.
   Gtk::Box& get_viewer_area() { return *m_viewer; }
   // "text", "image", "map" or "hide".
@@ -134,6 +128,10 @@ public:
   // leaves that edit going.
   void commit_edit();
 
+  // The owner reads a page (or stops): Refresh and the page moves are insensitive meanwhile and ask
+  // for nothing.
+  void set_reading(bool reading);
+  bool get_reading() const;
   // Requests the active page again, asking first when edits are pending.
   void page_refresh();
   // The Refresh button.
@@ -188,7 +186,7 @@ public:
   // The selection over every row of the page (rows still to be laid out included).
   Gtk::MultiSelection& get_selector() {
     show_all_rows();
-    return *m_selector.operator->();
+    return m_rows.selection();
   }
 
   // IGridable
@@ -209,7 +207,7 @@ public:
   bool get_transposed() const override;
   int get_column_active() const override { return m_column_active; }
   Glib::RefPtr<orvandel::model::data::RowModel> get_row_active() const override { return m_row_active; }
-  Glib::RefPtr<orvandel::model::data::TableModel> get_model_active() const override { return m_shown; }
+  Glib::RefPtr<orvandel::model::data::TableModel> get_model_active() const override { return m_rows.shown(); }
   Glib::RefPtr<orvandel::model::data::TableModel> get_model_origin() const override;
   void show_notice(const std::string& text) override;
   // The form shows the row again too when it is the active one.
@@ -218,7 +216,7 @@ public:
   // ICopyable
   Glib::RefPtr<Gtk::MultiSelection> get_selection() const override {
     show_all_rows();
-    return m_selector;
+    return m_rows.selection_model();
   }
   CopySource copy_source(bool for_sql) const override;
   void columns_copy_name(bool full) override;
@@ -240,12 +238,6 @@ public:
   }
 
 private:
-  // The rooms the view is made of: each reaches the view's models, selection and widgets.
-  friend class GridEditing;
-  friend class GridClipboard;
-  friend class GridColumns;
-  friend class GridPager;
-
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
   // Tells, while a column's title orders the grid, which rows it ordered.
@@ -264,9 +256,8 @@ private:
   void leave_row(const Glib::RefPtr<orvandel::model::data::RowModel>& entering, bool always);
   void build_popovers();
   void select_first_language();
-  std::vector<guint> selected_positions() const;
-  Glib::RefPtr<orvandel::model::data::RowModel> row_at(guint position) const;
 
+  GridRows m_rows;
   std::unique_ptr<GridEditing> m_editing;
   std::unique_ptr<GridClipboard> m_clipboard;
   std::unique_ptr<GridPager> m_pager;
@@ -276,12 +267,7 @@ private:
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
-  Glib::RefPtr<orvandel::model::data::TableModel> m_shown;
-  Glib::RefPtr<orvandel::model::data::TableModel> m_other;
 
-  Glib::RefPtr<Gtk::MultiSelection> m_selector;
-  Glib::RefPtr<Gtk::SortListModel> m_collator;
-  Glib::RefPtr<Gtk::SliceListModel> m_slice;
   Glib::RefPtr<Gtk::StringList> m_languages;
   Gtk::ColumnView* m_view_table = nullptr;
   Gtk::ListBox* m_view_form = nullptr;
@@ -296,26 +282,18 @@ private:
   Gtk::MenuButton* m_btn_data_layout = nullptr;
   Gtk::MenuButton* m_btn_value_viewer = nullptr;
   Gtk::MenuButton* m_btn_text_format = nullptr;
-  Gtk::MenuButton* m_btn_page_number = nullptr;
   Gtk::Label* m_label_sorted = nullptr;
   Gtk::ToggleButton* m_btn_record_form = nullptr;
-  Gtk::ToggleButton* m_btn_layout_transpose = nullptr;
   Gtk::ToggleButton* m_btn_submit_live = nullptr;
   Gtk::ToggleButton* m_btn_submit_cache = nullptr;
   Gtk::ToggleButton* m_btn_submit_transaction = nullptr;
   Gtk::ToggleButton* m_btn_viewer_hide = nullptr;
   Gtk::ToggleButton* m_btn_format_code = nullptr;
   Gtk::ToggleButton* m_btn_format_dsv = nullptr;
-  Gtk::SpinButton* m_spin_page_limit = nullptr;
-  Gtk::SpinButton* m_spin_page_number = nullptr;
   Gtk::Entry* m_entry_dsv_separator = nullptr;
   Gtk::CheckButton* m_check_dsv_header = nullptr;
   Gtk::DropDown* m_combo_code_language = nullptr;
-  Gtk::PopoverMenu* m_pop_menu_table = nullptr;
-  Glib::RefPtr<Gio::MenuModel> m_menu_table;
   std::string m_viewer_name = "hide";
-  // Cancelled when the view goes: callbacks that may outlive it check it first.
-  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_language_changed;
 
   sigc::signal<void()> m_signal_stop_request;

@@ -15,6 +15,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/datagrid/grid_editing.hpp"
+#include "interface/datagrid/grid_rows.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/widgets/toolbar.hpp"
 
@@ -62,20 +63,21 @@ void read_pieces(const std::shared_ptr<ClipboardRead>& read) {
 
 }  // namespace
 
-GridClipboard::GridClipboard(DataGridView& view) : m_view(view) {}
+GridClipboard::GridClipboard(DataGridView& view, GridRows& rows, const GridEditing& editing)
+    : m_view(view), m_rows(rows), m_editing(editing) {}
 
 bool GridClipboard::table_key(guint keyval, Gdk::ModifierType state) {
   auto* root = m_view.get_root();
   auto* focus = root ? root->get_focus() : nullptr;
   // The table's cells, rows and header, or the grid itself; the form, the text layout and the
   // toolbar keep their keys.
-  auto* table = m_view.m_view_table->get_parent();
+  auto* table = m_view.get_grid().get_parent();
   if (!focus) return false;
   const bool in_table = focus == &m_view || focus == table || (table && focus->is_ancestor(*table));
   // A button of the toolbar just pressed ("+") keeps the keyboard: copy and paste still reach the rows.
-  const bool on_button = GTK_IS_BUTTON(focus->gobj()) && focus->get_parent() == m_view.m_toolbar;
+  const bool on_button = GTK_IS_BUTTON(focus->gobj()) && focus->get_parent() == &m_view.get_toolbar();
   if (!in_table && !on_button) return false;
-  if (auto* cell = m_view.m_editing->editing_cell(); cell && cell->get_editing()) return false;
+  if (auto* cell = m_editing.editing_cell(); cell && cell->get_editing()) return false;
   const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK |
                              Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
   const guint key = gdk_keyval_to_lower(keyval);
@@ -115,7 +117,7 @@ bool GridClipboard::editable_paste_handler(GridCell& cell) {
 
 Glib::RefPtr<RowModel> GridClipboard::paste_text(std::string_view text) {
   // The transposed layout keeps no edits.
-  if (text.empty() || !m_view.m_shown || m_view.get_transposed()) return {};
+  if (text.empty() || !m_rows.shown() || m_view.get_transposed()) return {};
   // Views into the text: a pasted file is not copied line by line and cell by cell.
   std::vector<std::string_view> lines;
   const std::string_view whole = text;
@@ -131,22 +133,22 @@ Glib::RefPtr<RowModel> GridClipboard::paste_text(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (lines.size() > 1 && m_view.get_mode() == "live") m_view.set_submit_mode("cache");
 
-  auto positions = m_view.selected_positions();
+  auto positions = m_rows.selected_positions();
   auto new_row = [&](const Glib::RefPtr<RowModel>& after) {
-    auto row = m_view.m_shown->new_row();
-    const int index = after ? m_view.m_shown->index_of(*after) : -1;
-    if (index < 0) m_view.m_shown->append(row);
-    else m_view.m_shown->insert(row, index + 1);
+    auto row = m_rows.shown()->new_row();
+    const int index = after ? m_rows.shown()->index_of(*after) : -1;
+    if (index < 0) m_rows.shown()->append(row);
+    else m_rows.shown()->insert(row, index + 1);
     // Only the pasted cells are written; the others keep their defaults for the server.
     m_view.adopt_new_row(row);
     return row;
   };
-  Glib::RefPtr<RowModel> row = positions.empty() ? new_row({}) : m_view.row_at(positions.front());
-  const auto& columns = m_view.m_shown->get_columns();
+  Glib::RefPtr<RowModel> row = positions.empty() ? new_row({}) : m_rows.row_at(positions.front());
+  const auto& columns = m_rows.shown()->get_columns();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) {
       if (positions.empty()) row = new_row({});
-      else if (i < positions.size()) row = m_view.row_at(positions[i]);
+      else if (i < positions.size()) row = m_rows.row_at(positions[i]);
       else row = new_row(row);
     }
     std::vector<std::string_view> cells;
@@ -159,8 +161,8 @@ Glib::RefPtr<RowModel> GridClipboard::paste_text(std::string_view text) {
     m_view.edit(row);
     for (std::size_t j = 0; j < cells.size() && j < columns.size(); ++j)
       m_view.update(row, static_cast<unsigned>(j), static_cast<unsigned>(columns[j]->get_data_type()), cells[j]);
-    const int index = m_view.m_shown->index_of(*row);
-    if (index >= 0) m_view.m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
+    const int index = m_rows.shown()->index_of(*row);
+    if (index >= 0) m_rows.shown()->notify_items_changed(static_cast<guint>(index), 1, 1);
   }
   return row;
 }
@@ -176,7 +178,7 @@ void GridClipboard::read_clipboard_text(std::function<void(std::string_view, std
     g_value_init(value.get(), G_TYPE_STRING);
     GdkContentProvider* content = gdk_clipboard_get_content(clipboard->gobj());
     if (content && gdk_content_provider_get_value(content, value.get(), nullptr)) {
-      Glib::signal_idle().connect_once([closing = m_view.m_cancellable, done = std::move(done), value] {
+      Glib::signal_idle().connect_once([closing = m_closing, done = std::move(done), value] {
         if (closing->is_cancelled()) return;
         const char* text = g_value_get_string(value.get());
         done(text ? std::string_view(text) : std::string_view(), {});
@@ -187,7 +189,7 @@ void GridClipboard::read_clipboard_text(std::function<void(std::string_view, std
   // Another program's, as a stream a piece at a time: the whole text read at once is copied several
   // times in one turn of the main loop, which a file on the clipboard stops for seconds.
   auto read = std::make_shared<ClipboardRead>();
-  read->cancellable = m_view.m_cancellable;
+  read->cancellable = m_closing;
   read->done = std::move(done);
   clipboard->read_async(
       {"text/plain;charset=utf-8"}, Glib::PRIORITY_DEFAULT,
@@ -213,7 +215,7 @@ void GridClipboard::read_clipboard_text(std::function<void(std::string_view, std
         }
         read_pieces(read);
       },
-      m_view.m_cancellable);
+      m_closing);
 }
 
 void GridClipboard::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
@@ -232,9 +234,9 @@ void GridClipboard::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::Re
 
 CopySource GridClipboard::copy_source(bool for_sql) const {
   CopySource source;
-  if (!m_view.m_shown) return source;
-  auto positions = m_view.selected_positions();
-  const bool transposed = m_view.get_transposed() && m_view.m_other;
+  if (!m_rows.shown()) return source;
+  auto positions = m_rows.selected_positions();
+  const bool transposed = m_view.get_transposed() && m_rows.beside();
   auto key_flags = [](const TableModel& model, const std::vector<std::size_t>& columns) {
     std::vector<bool> keys(columns.size(), false);
     for (auto flag : {model::data::COLUMN_PRIMARY_KEY, model::data::COLUMN_UNIQUE_KEY}) {
@@ -247,16 +249,16 @@ CopySource GridClipboard::copy_source(bool for_sql) const {
   };
   if (!transposed) {
     std::vector<std::size_t> columns;
-    for (std::size_t i = 0; i < m_view.m_shown->get_n_columns(); ++i) columns.push_back(i);
-    auto keys = key_flags(*m_view.m_shown, columns);
+    for (std::size_t i = 0; i < m_rows.shown()->get_n_columns(); ++i) columns.push_back(i);
+    auto keys = key_flags(*m_rows.shown(), columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const auto& column = *m_view.m_shown->get_columns()[i];
+      const auto& column = *m_rows.shown()->get_columns()[i];
       source.fields.push_back({column.get_name(), column.get_data_type(), keys[i],
                                column.has_flag(model::data::COLUMN_GENERATED), column.get_data_size(),
                                column.get_scale()});
     }
     for (auto position : positions) {
-      auto row = m_view.row_at(position);
+      auto row = m_rows.row_at(position);
       if (!row) continue;
       CopySource::Item item;
       for (std::size_t i = 0; i < columns.size(); ++i) item.values.push_back(row->get_value_at(i));
@@ -264,7 +266,7 @@ CopySource GridClipboard::copy_source(bool for_sql) const {
     }
     return source;
   }
-  const auto& origin = *m_view.m_other;
+  const auto& origin = *m_rows.beside();
   if (for_sql) {
     // Origin rows, with the origin columns the user selected.
     std::vector<std::size_t> columns(positions.begin(), positions.end());
@@ -285,11 +287,11 @@ CopySource GridClipboard::copy_source(bool for_sql) const {
     return source;
   }
   source.transposed = true;
-  for (std::size_t i = 1; i < m_view.m_shown->get_n_columns(); ++i)
+  for (std::size_t i = 1; i < m_rows.shown()->get_n_columns(); ++i)
     source.fields.push_back(
-        {m_view.m_shown->get_columns()[i]->get_name(), model::data::DataType::STRING, false, false});
+        {m_rows.shown()->get_columns()[i]->get_name(), model::data::DataType::STRING, false, false});
   for (auto position : positions) {
-    auto row = m_view.row_at(position);
+    auto row = m_rows.row_at(position);
     if (!row) continue;
     CopySource::Item item;
     auto name = row->get_value_at(0);
@@ -302,17 +304,17 @@ CopySource GridClipboard::copy_source(bool for_sql) const {
 }
 
 void GridClipboard::columns_copy_name(bool full) {
-  g_return_if_fail(m_view.m_shown &&
-                   static_cast<std::size_t>(m_view.m_column_active) < m_view.m_shown->get_n_columns());
+  g_return_if_fail(m_rows.shown() &&
+                   static_cast<std::size_t>(m_view.get_column_active()) < m_rows.shown()->get_n_columns());
   std::string name;
   if (m_view.get_transposed()) {
     // The line the user picked names the origin column.
-    auto positions = m_view.selected_positions();
-    auto row = positions.empty() ? m_view.m_row_active : m_view.row_at(positions.front());
+    auto positions = m_rows.selected_positions();
+    auto row = positions.empty() ? m_view.get_row_active() : m_rows.row_at(positions.front());
     auto value = row ? row->get_value_at(0) : nullptr;
     name = value ? value->to_string() : std::string();
   } else {
-    name = m_view.m_shown->get_columns()[static_cast<std::size_t>(m_view.m_column_active)]->get_name();
+    name = m_rows.shown()->get_columns()[static_cast<std::size_t>(m_view.get_column_active())]->get_name();
   }
   if (name.empty()) return;
   auto origin = m_view.get_model_origin();

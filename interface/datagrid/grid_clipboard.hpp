@@ -6,6 +6,7 @@
 
 #include <gdk/gdk.h>
 #include <gdkmm/enums.h>
+#include <giomm/cancellable.h>
 #include <glibmm/refptr.h>
 
 #include "interface/datagrid/row_copier.hpp"
@@ -16,6 +17,8 @@ namespace orvandel::interface::datagrid {
 
 class DataGridView;
 class GridCell;
+class GridEditing;
+class GridRows;
 
 // The clipboard of a DataGridView: what a copy takes from the selection (the copy texts themselves
 // come from ICopyable and RowCopier), pastes into the selected rows and as new rows, a paste into
@@ -23,9 +26,13 @@ class GridCell;
 // at a time, so a file on it keeps the window turning.
 class GridClipboard {
 public:
-  explicit GridClipboard(DataGridView& view);
+  // A key goes to the cell being edited: `editing` tells which one is.
+  GridClipboard(DataGridView& view, GridRows& rows, const GridEditing& editing);
   GridClipboard(const GridClipboard&) = delete;
   GridClipboard& operator=(const GridClipboard&) = delete;
+
+  // A clipboard still being read is read into nothing: the view goes.
+  void close() { m_closing->cancel(); }
 
   // Ctrl+C, Ctrl+V and Delete with the focus in the table: what the menu's Copy, Paste and Delete do.
   bool table_key(guint keyval, Gdk::ModifierType state);
@@ -43,6 +50,9 @@ private:
   void read_clipboard_text(std::function<void(std::string_view, std::exception_ptr)> done);
 
   DataGridView& m_view;
+  GridRows& m_rows;
+  const GridEditing& m_editing;
+  Glib::RefPtr<Gio::Cancellable> m_closing = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::datagrid

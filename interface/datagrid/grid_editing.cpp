@@ -15,12 +15,13 @@
 
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_cell.hpp"
+#include "interface/datagrid/grid_rows.hpp"
 #include "interface/datagrid/member_list.hpp"
 #include "marnel/data/value_null.hpp"
 
 namespace orvandel::interface::datagrid {
 
-GridEditing::GridEditing(DataGridView& view) : m_view(view) {}
+GridEditing::GridEditing(DataGridView& view, GridRows& rows) : m_view(view), m_rows(rows) {}
 
 GridEditing::~GridEditing() { close(); }
 
@@ -44,10 +45,7 @@ void GridEditing::set_editing_cell(GridCell* cell) {
 
 void GridEditing::commit_edit() {
   auto* cell = editing_cell();
-  if (!cell || !cell->get_editing()) return;
-  // The edit that enters a row (live mode saves the row left) goes on: its first key is part of it.
-  if (m_view.is_entering(cell->get_row())) return;
-  cell->stop_editing(true);
+  if (cell && cell->get_editing()) cell->stop_editing(true);
 }
 
 Glib::ustring GridEditing::get_read_only_notice() const {
@@ -81,8 +79,8 @@ void GridEditing::show_notice(const std::string& text) {
     m_notice->append(*icon);
     m_notice->append(*m_label_notice);
     m_notice->append(*close);
-    if (auto* root = dynamic_cast<Gtk::Box*>(m_view.m_paned_main->get_parent()))
-      root->insert_child_after(*m_notice, *m_view.m_paned_main);
+    if (auto* root = m_notice_after ? dynamic_cast<Gtk::Box*>(m_notice_after->get_parent()) : nullptr)
+      root->insert_child_after(*m_notice, *m_notice_after);
   }
   m_label_notice->set_text(text);
   m_notice->set_visible(true);
@@ -122,7 +120,7 @@ void GridEditing::editable_editing_handler(GridCell& cell) {
                 : m_view.get_transposed()
                     ? _("The transposed layout is read-only")
                     : Glib::ustring::compose(_("Column %1 is generated: the server computes its values"),
-                                             m_view.m_shown->get_columns()[cell.get_index()]->get_name()));
+                                             m_rows.shown()->get_columns()[cell.get_index()]->get_name()));
     return;
   }
   // A cell that opens: a generated column's notice no longer holds.
@@ -131,16 +129,16 @@ void GridEditing::editable_editing_handler(GridCell& cell) {
   set_editing_cell(&cell);
   m_cell_edit = m_view.begin_cell_edit(cell.get_row(), static_cast<unsigned>(cell.get_index()));
   open_choices(cell);
-  if (m_view.m_viewer_name != "hide" && m_view.m_shown && cell.get_index() < m_view.m_shown->get_n_columns())
-    m_view.m_signal_viewer_bind.emit(m_view.m_shown, cell.get_row(), cell.get_index(),
-                                     m_view.m_shown->get_columns()[cell.get_index()]->get_name());
+  if (m_view.get_viewer_name() != "hide" && m_rows.shown() && cell.get_index() < m_rows.shown()->get_n_columns())
+    m_view.signal_viewer_bind().emit(m_rows.shown(), cell.get_row(), cell.get_index(),
+                                     m_rows.shown()->get_columns()[cell.get_index()]->get_name());
 }
 
 void GridEditing::open_choices(GridCell& cell) {
   close_choices();
   m_choices_picked = false;
-  if (!m_view.m_shown || cell.get_index() >= m_view.m_shown->get_n_columns()) return;
-  const auto& column = *m_view.m_shown->get_columns()[cell.get_index()];
+  if (!m_rows.shown() || cell.get_index() >= m_rows.shown()->get_n_columns()) return;
+  const auto& column = *m_rows.shown()->get_columns()[cell.get_index()];
   const auto type = column.get_data_type();
   if ((type != model::data::DataType::ENUM && type != model::data::DataType::SET) || column.get_members().empty())
     return;
@@ -203,8 +201,8 @@ void GridEditing::close_choices() {
 }
 
 bool GridEditing::is_generated_column(std::size_t index) const {
-  return !m_view.get_transposed() && m_view.m_shown && index < m_view.m_shown->get_n_columns() &&
-         m_view.m_shown->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
+  return !m_view.get_transposed() && m_rows.shown() && index < m_rows.shown()->get_n_columns() &&
+         m_rows.shown()->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
 }
 
 void GridEditing::editable_changed_handler(GridCell& cell) {
@@ -229,37 +227,39 @@ void GridEditing::editable_overflow_handler(GridCell& cell, std::string_view tex
 }
 
 void GridEditing::editable_too_long_handler(GridCell& cell) {
-  if (!m_view.m_shown || cell.get_index() >= m_view.m_shown->get_n_columns()) return;
+  if (!m_rows.shown() || cell.get_index() >= m_rows.shown()->get_n_columns()) return;
   auto text = cell.get_row() ? cell.get_row()->get_text_at(cell.get_index()) : std::nullopt;
   const auto length = text ? g_utf8_strlen(text->data(), static_cast<gssize>(text->size())) : 0;
   show_notice(Glib::ustring::compose(
       _("%1 holds %2 characters, more than a cell edits without cutting them: edit it in the text viewer"),
-      m_view.m_shown->get_columns()[cell.get_index()]->get_name(), length));
+      m_rows.shown()->get_columns()[cell.get_index()]->get_name(), length));
 }
 
 void GridEditing::update_cell_value(const std::optional<std::string>& new_value) {
-  auto positions = m_view.selected_positions();
+  auto positions = m_rows.selected_positions();
   g_return_if_fail(!positions.empty());
   g_return_if_fail(!m_view.get_transposed());
-  g_return_if_fail(m_view.m_shown &&
-                   static_cast<std::size_t>(m_view.m_column_active) < m_view.m_shown->get_n_columns());
-  auto row = m_view.row_at(positions.front());
-  if (!row || is_generated_column(static_cast<std::size_t>(m_view.m_column_active))) return;
-  const auto type = m_view.m_shown->get_columns()[static_cast<std::size_t>(m_view.m_column_active)]->get_data_type();
+  g_return_if_fail(m_rows.shown() &&
+                   static_cast<std::size_t>(m_view.get_column_active()) < m_rows.shown()->get_n_columns());
+  auto row = m_rows.row_at(positions.front());
+  if (!row || is_generated_column(static_cast<std::size_t>(m_view.get_column_active()))) return;
+  const auto type =
+      m_rows.shown()->get_columns()[static_cast<std::size_t>(m_view.get_column_active())]->get_data_type();
   m_view.edit(row);
   if (new_value)
-    m_view.update(row, static_cast<unsigned>(m_view.m_column_active), static_cast<unsigned>(type), *new_value);
-  else m_view.update_value(row, static_cast<unsigned>(m_view.m_column_active), model::data::ValueNull::create(type));
-  const int index = m_view.m_shown->index_of(*row);
-  if (index >= 0) m_view.m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
+    m_view.update(row, static_cast<unsigned>(m_view.get_column_active()), static_cast<unsigned>(type), *new_value);
+  else
+    m_view.update_value(row, static_cast<unsigned>(m_view.get_column_active()), model::data::ValueNull::create(type));
+  const int index = m_rows.shown()->index_of(*row);
+  if (index >= 0) m_rows.shown()->notify_items_changed(static_cast<guint>(index), 1, 1);
 }
 
 model::data::ValuePtr GridEditing::query_cell_value() const {
-  auto positions = m_view.selected_positions();
+  auto positions = m_rows.selected_positions();
   g_return_val_if_fail(!positions.empty(), nullptr);
-  auto row = m_view.row_at(positions.front());
-  g_return_val_if_fail(row && static_cast<std::size_t>(m_view.m_column_active) < row->get_n_values(), nullptr);
-  return row->get_value_at(static_cast<std::size_t>(m_view.m_column_active));
+  auto row = m_rows.row_at(positions.front());
+  g_return_val_if_fail(row && static_cast<std::size_t>(m_view.get_column_active()) < row->get_n_values(), nullptr);
+  return row->get_value_at(static_cast<std::size_t>(m_view.get_column_active()));
 }
 
 }  // namespace orvandel::interface::datagrid

@@ -61,14 +61,10 @@ CanvasActions::CanvasActions(ModelView* page) : m_page(page) {
   add("last", [this] { action_node_zindex(NodeZOrder::BOTTOM); });
   if (!page) return;
   // The menu offers a point on a line alone, and paste while there is something to paste.
-  page->get_diagram().signal_menu_opening().connect([this](const NodePtr& node, bool pasteable) {
-    auto enable = [this](const char* name, bool enabled) {
-      if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
-        action->set_enabled(enabled);
-    };
-    if (node) enable("point", dynamic_cast<Line*>(node.get()) != nullptr);
-    enable("paste", pasteable);
-  });
+  follow(page->get_diagram().signal_menu_opening().connect([this](const NodePtr& node, bool pasteable) {
+    if (node) set_enabled("point", dynamic_cast<Line*>(node.get()) != nullptr);
+    set_enabled("paste", pasteable);
+  }));
 }
 
 void CanvasActions::on_page(const std::function<void(ModelView&)>& operation) {

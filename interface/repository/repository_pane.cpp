@@ -30,6 +30,7 @@
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/tree_view_helper.hpp"
 #include "interface/repository/database_proxy.hpp"
+#include "interface/repository/member_list.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -63,7 +64,7 @@ namespace {
 // slices start small and grow once those are made.
 constexpr gint64 SLICE_MICROSECONDS = 10000;
 constexpr std::size_t SMALLEST_SLICE = 20;
-constexpr std::size_t LARGEST_SLICE = 8000;
+constexpr std::size_t LARGEST_SLICE = 50000;
 
 bool is_classifier(const MetaObject& object) { return object.is_a<MetaClassify>(); }
 
@@ -157,7 +158,15 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
 
   auto row_sorter = Glib::wrap(GTK_SORTER(gtk_tree_list_row_sorter_new(nullptr)));
   g_object_bind_property(m_view->gobj(), "sorter", row_sorter->gobj(), "sorter", G_BINDING_SYNC_CREATE);
-  m_sort_model = Gtk::SortListModel::create(nullptr, row_sorter);
+  // The row sorter orders by place in the tree even with no column sorted, and for that keeps a key
+  // and a row object for every member of every open node: most of what 20,000 tables cost. It goes
+  // in only while the user sorts.
+  m_sort_model = Gtk::SortListModel::create(nullptr, nullptr);
+  m_view->get_sorter()->signal_changed().connect([this, row_sorter](Gtk::Sorter::Change) {
+    const bool sorted = m_view->get_sorter()->get_order() != Gtk::Sorter::Order::NONE;
+    if (sorted != static_cast<bool>(m_sort_model->get_sorter()))
+      m_sort_model->set_sorter(sorted ? row_sorter : nullptr);
+  });
   m_selection = Gtk::MultiSelection::create(m_sort_model);
   m_view->set_model(m_selection);
   m_selection->signal_selection_changed().connect([this](guint, guint) { selection_changed_handler(); });
@@ -232,23 +241,31 @@ void RepositoryPane::initialize_finish(const std::shared_ptr<AsyncResult<void>>&
 void RepositoryPane::build_tree(AsyncCallback<void> callback) {
   auto server = m_connection->get_server();
   std::string initial = server ? server->get_initial() : std::string();
-  read_databases([this, initial, callback](const Databases* read) {
+  // The database the tree will most likely open on is read right after the list, on the same
+  // worker, instead of a turn of the main loop later; a guess the list proves wrong is dropped.
+  const std::string likely = m_start_database.empty() ? initial : m_start_database;
+  MetaPtr early = likely.empty() ? nullptr : MetaPtr(MetaDatabase::create_with_name(likely));
+  read_databases([this, initial, callback, early](const Databases* read) {
     const Databases databases = read ? *read : Databases();
     std::string chosen = databases.count(m_start_database) ? m_start_database : initial;
     if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
     auto root = Store::create();
     std::vector<Glib::RefPtr<MetaItem>> items;
     for (const auto& [name, schema] : databases)
-      items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
+      items.push_back(MetaItem::create(early && name == early->get_name() && name == chosen
+                                           ? early
+                                           : MetaPtr(MetaDatabase::create_with_name(name))));
     root->splice(0, 0, items);
     m_loading.clear();
     m_running.clear();
+    if (early) m_running.insert(early.get());
     m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false, false);
     m_tree->signal_items_changed().connect(sigc::mem_fun(*this, &RepositoryPane::tree_items_changed_handler));
     m_sort_model->set_model(m_tree);
     if (auto row = tree_list_locate(nullptr, chosen, false)) expand_table(row);
     if (callback) callback(std::make_shared<AsyncResult<void>>());
   });
+  if (early) load_children(early);
 }
 
 void RepositoryPane::read_databases(std::function<void(const Databases*)> done) {
@@ -276,10 +293,9 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   const auto& object = meta->get_object();
   auto* classify = dynamic_cast<MetaClassify*>(object.get());
   if (classify && (!reads_members(*classify) || (classify->is_filled() && !m_running.count(classify)))) {
-    if (classify->get_children().empty()) return {};
-    auto store = Store::create();
-    fill_in_slices(store, classify->get_children());
-    return store;
+    auto members = fill_in_slices(classify->get_children());
+    if (members->size() == 0) return {};
+    return members;
   }
   if (!classify && !loads_children(*object)) return {};
   auto store = Store::create();
@@ -394,56 +410,44 @@ void RepositoryPane::fill_store(const Glib::RefPtr<Store>& store, const MetaPtr&
   store->splice(0, store->get_n_items(), items);
 }
 
-void RepositoryPane::fill_in_slices(const Glib::RefPtr<Store>& store, const std::vector<MetaPtr>& members) {
-  const std::size_t first = std::min(members.size(), SMALLEST_SLICE);
-  std::vector<Glib::RefPtr<MetaItem>> items;
-  items.reserve(first);
-  for (std::size_t i = 0; i < first; ++i)
-    if (members[i]) items.push_back(MetaItem::create(members[i]));
-  store->splice(0, 0, items);
-  if (first == members.size()) return;
-  m_fillings.push_back({helpers::WeakObject<Store>(store), members, first});
+Glib::RefPtr<MemberList> RepositoryPane::fill_in_slices(const std::vector<MetaPtr>& members) {
+  auto list = MemberList::create(members);
+  list->show_more(SMALLEST_SLICE);
+  if (list->shown() == list->size()) return list;
+  m_fillings.push_back({helpers::WeakObject<MemberList>(list)});
   m_slice_size = SMALLEST_SLICE;
   // Below drawing, so that the window shows each slice before the next goes in.
   if (!m_filler.connected())
     m_filler =
         Glib::signal_idle().connect(sigc::mem_fun(*this, &RepositoryPane::fill_next_slice), G_PRIORITY_DEFAULT_IDLE);
+  return list;
 }
 
 bool RepositoryPane::fill_next_slice() {
   while (!m_fillings.empty()) {
-    auto& filling = m_fillings.front();
-    auto store = filling.store.get();
-    if (!store || filling.next >= filling.members.size()) {
+    auto list = m_fillings.front().list.get();
+    if (!list || list->shown() == list->size()) {
       m_fillings.pop_front();
       continue;
     }
-    const std::size_t end = std::min(filling.members.size(), filling.next + m_slice_size);
-    std::vector<Glib::RefPtr<MetaItem>> items;
-    items.reserve(end - filling.next);
-    for (; filling.next < end; ++filling.next)
-      if (filling.members[filling.next]) items.push_back(MetaItem::create(filling.members[filling.next]));
     const gint64 start = g_get_monotonic_time();
-    store->splice(store->get_n_items(), 0, items);
+    list->show_more(m_slice_size);
     // The next slice is sized by what this one took: rows that come into view cost far more.
     const gint64 took = std::max<gint64>(g_get_monotonic_time() - start, 1);
     m_slice_size = std::clamp<std::size_t>(m_slice_size * SLICE_MICROSECONDS / took, SMALLEST_SLICE, LARGEST_SLICE);
-    if (filling.next >= filling.members.size()) m_fillings.pop_front();
+    if (list->shown() == list->size()) m_fillings.pop_front();
     return !m_fillings.empty();
   }
   return false;
 }
 
 void RepositoryPane::finish_filling(const Glib::RefPtr<Gio::ListModel>& children) {
-  auto store = std::dynamic_pointer_cast<Store>(children);
-  if (!store) return;
+  auto list = std::dynamic_pointer_cast<MemberList>(children);
+  if (!list) return;
   for (auto it = m_fillings.begin(); it != m_fillings.end(); ++it) {
-    if (it->store.get() != store) continue;
-    std::vector<Glib::RefPtr<MetaItem>> items;
-    for (std::size_t i = it->next; i < it->members.size(); ++i)
-      if (it->members[i]) items.push_back(MetaItem::create(it->members[i]));
+    if (it->list.get() != list) continue;
     m_fillings.erase(it);
-    store->splice(store->get_n_items(), 0, items);
+    list->show_more(list->size());
     return;
   }
 }
@@ -698,7 +702,9 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
         // Showing the same item again makes the row rebind and show the new name.
         if (auto row = weak.get()) {
           if (auto parent = row->get_parent()) {
-            if (auto store = std::dynamic_pointer_cast<Store>(parent->get_children())) {
+            if (auto members = std::dynamic_pointer_cast<MemberList>(parent->get_children())) {
+              members->rebind(*object);
+            } else if (auto store = std::dynamic_pointer_cast<Store>(parent->get_children())) {
               for (guint i = 0; i < store->get_n_items(); ++i) {
                 auto item = store->get_item(i);
                 if (item && item->get_object() == object) {

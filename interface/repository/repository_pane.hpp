@@ -35,6 +35,7 @@ struct KeyGroup;
 namespace orvandel::interface::repository {
 
 class DatabaseProxy;
+class MemberList;
 
 // The object tree of a workspace: the server's databases, under each its classifier nodes
 // ("Tables", "Views", ...), their objects and the columns of tables. A node's children are read
@@ -101,9 +102,9 @@ private:
   void keep_place();
   void fill_store(const Glib::RefPtr<Store>& store, const MetaPtr& object);
   // A classifier's members go into its node in slices, each short enough to keep the window drawing
-  // (tens of thousands of tables at once hold the main loop for a fifth of a second); the first
-  // slice goes in at once, so that the node shows its first members when it opens.
-  void fill_in_slices(const Glib::RefPtr<Store>& store, const std::vector<MetaPtr>& members);
+  // (the rows the view makes for the visible members cost most); the first slice goes in at once,
+  // so that the node shows its first members when it opens.
+  Glib::RefPtr<MemberList> fill_in_slices(const std::vector<MetaPtr>& members);
   bool fill_next_slice();
   // Puts the rest of a node's members in at once, for a caller that looks for one of them.
   void finish_filling(const Glib::RefPtr<Gio::ListModel>& children);
@@ -148,9 +149,7 @@ private:
   std::shared_ptr<std::function<void()>> m_pending_expand;
   // Nodes whose members are still going in, first come first served.
   struct Filling {
-    helpers::WeakObject<Store> store;
-    std::vector<MetaPtr> members;
-    std::size_t next = 0;
+    helpers::WeakObject<MemberList> list;
   };
   std::deque<Filling> m_fillings;
   sigc::connection m_filler;

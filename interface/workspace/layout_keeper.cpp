@@ -31,7 +31,25 @@ using vossa::foundation::AsyncResult;
 using vossa::foundation::LoggingService;
 using PageRole = contracts::ide::PageType::Role;
 
-LayoutKeeper::LayoutKeeper(Workspace& workspace) : m_workspace(workspace), m_layout(setting::LayoutSetting::create()) {}
+LayoutKeeper::LayoutKeeper(Workspace& workspace, PageBook& pages, WorkspaceDock& dock)
+    : m_workspace(workspace), m_pages(pages), m_dock(dock), m_layout(setting::LayoutSetting::create()) {
+  m_pages.signal_page_added().connect(sigc::mem_fun(*this, &LayoutKeeper::follow_page));
+  m_pages.signal_page_opened().connect(sigc::mem_fun(*this, &LayoutKeeper::open_record));
+  m_pages.signal_page_closed().connect(sigc::mem_fun(*this, &LayoutKeeper::close_record));
+  m_workspace.signal_closed().connect([this] { m_closed = true; });
+}
+
+void LayoutKeeper::follow_page(Worksheet& page) {
+  page.signal_changed().connect([this] { schedule_backup(); });
+  // A page may outlive its workspace (a run of its own ending): the workspace's end stops this.
+  page.signal_property_changed().connect([this, &page, closing = m_workspace.get_cancellable()](const char* property) {
+    if (!closing->is_cancelled()) follow_page_object(page, property ? property : "");
+  });
+  // A page that names itself anew (a worksheet saved to a file) comes back by that name.
+  page.connect_property_changed("title", [this, &page, closing = m_workspace.get_cancellable()] {
+    if (!closing->is_cancelled()) follow_page_object(page, "title");
+  });
+}
 
 std::string LayoutKeeper::last_database() const {
   auto last = setting::LayoutSetting::create();
@@ -43,11 +61,10 @@ std::string LayoutKeeper::last_database() const {
   return last->get_database();
 }
 
-void LayoutKeeper::open_record(Worksheet& page, const std::string& kind, const std::string& icon,
-                               const std::string& title, const std::string& database, const std::string& schema,
-                               const std::string& object, const std::string& extend) {
-  auto view = setting::WorkView::create_with_names(icon, title, database, schema, object, extend);
-  view->set_view(kind);
+void LayoutKeeper::open_record(Worksheet& page, const PageBook::Opening& opening) {
+  auto view = setting::WorkView::create_with_names(opening.icon, opening.title, opening.database, opening.schema,
+                                                   opening.object, opening.extend);
+  view->set_view(opening.kind);
   m_work_views[&page] = view;
   m_layout->open(view);
   refresh_favorites();
@@ -127,10 +144,10 @@ void LayoutKeeper::follow_page_object(Worksheet& page, const std::string& proper
   refresh_favorites();
 }
 
-void LayoutKeeper::refresh_favorites() { m_workspace.m_dock->get_favorite_pane().refresh(); }
+void LayoutKeeper::refresh_favorites() { m_dock.get_favorite_pane().refresh(); }
 
 void LayoutKeeper::initialize_favorites() {
-  m_workspace.m_dock->get_favorite_pane().initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
+  m_dock.get_favorite_pane().initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
     const auto* type = m_workspace.get_page_type(view->get_view());
     if (!type) {
       LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
@@ -138,20 +155,20 @@ void LayoutKeeper::initialize_favorites() {
     }
     // A recent or favourite whose page is open brings that page forward.
     if (auto* open = page_of_record(*view)) {
-      m_workspace.m_pages->present_page(*open);
+      m_pages.present_page(*open);
       return;
     }
     // The page gets a record of its own in the open layout: the favourite or recent it came from
     // stays what it is, and closing the page forgets the page.
-    m_workspace.build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
-                           view->get_object(), view->get_extend(), false, false);
+    m_pages.build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
+                       view->get_object(), view->get_extend(), false, false);
   });
 }
 
 std::string LayoutKeeper::cache_folder() const { return Glib::build_filename(m_workspace.get_folder(), "AutoSave"); }
 
 void LayoutKeeper::schedule_backup() {
-  if (m_workspace.m_closed || m_workspace.get_folder().empty() || !m_workspace.m_connection) return;
+  if (m_closed || m_workspace.get_folder().empty() || !m_workspace.get_connection()) return;
   m_backup_timer.disconnect();
   m_backup_timer = Glib::signal_timeout().connect(
       [this] {
@@ -162,7 +179,7 @@ void LayoutKeeper::schedule_backup() {
 }
 
 void LayoutKeeper::backup_pages() {
-  if (m_workspace.m_closed) return;
+  if (m_closed) return;
   if (m_saving_layout) {
     m_backup_again = true;
     return;
@@ -171,12 +188,12 @@ void LayoutKeeper::backup_pages() {
 }
 
 void LayoutKeeper::save_layout_async(Callback<void> callback) {
-  auto pages = std::make_shared<std::vector<Worksheet*>>(m_workspace.m_pages->get_pages());
+  auto pages = std::make_shared<std::vector<Worksheet*>>(m_pages.get_pages());
   m_saving_layout = true;
   save_layout_from(0, pages, [this, callback = std::move(callback)](const Result<void>& result) {
     m_saving_layout = false;
     if (callback) callback(result);
-    if (m_backup_again && !m_workspace.m_closed) {
+    if (m_backup_again && !m_closed) {
       m_backup_again = false;
       backup_pages();
     }
@@ -233,7 +250,7 @@ void LayoutKeeper::save_layout_from(std::size_t index, std::shared_ptr<std::vect
     return;
   }
   if (!m_workspace.get_folder().empty()) {
-    if (m_workspace.m_connection) m_layout->set_database(actions::core::work_place(m_workspace).database);
+    if (m_workspace.get_connection()) m_layout->set_database(actions::core::work_place(m_workspace).database);
     try {
       m_layout->save_as(Glib::build_filename(m_workspace.get_folder(), "layout.json"));
     } catch (const Glib::Error& error) {
@@ -268,9 +285,9 @@ void LayoutKeeper::restore_from(std::size_t index, Callback<int> callback) {
       LoggingService::warning(nullptr, "Page type is not registered: %s", record->get_view().c_str());
       continue;
     }
-    auto* sheet = dynamic_cast<Worksheet*>(
-        m_workspace.build_page(*type, record->get_title(), record->get_icon(), record->get_database(),
-                               record->get_schema(), record->get_object(), record->get_extend(), false, true));
+    auto* sheet = dynamic_cast<Worksheet*>(m_pages.build_page(*type, record->get_title(), record->get_icon(),
+                                                              record->get_database(), record->get_schema(),
+                                                              record->get_object(), record->get_extend(), false, true));
     if (!sheet) continue;
     set_work_view(*sheet, record);
     contracts::ide::IKeepsPlace::Place place;
@@ -315,7 +332,7 @@ void LayoutKeeper::favor_page() {
                                           });
     return;
   }
-  auto* page = m_workspace.m_pages->visible_page();
+  auto* page = m_pages.visible_page();
   if (!page) return;
   const char* icon = panel_widget_get_icon_name(page->panel_gobj());
   const char* title = panel_widget_get_title(page->panel_gobj());

@@ -10,6 +10,7 @@
 #include <sigc++/connection.h>
 
 #include "interface/contracts/ide/iworkspace.hpp"
+#include "interface/workspace/page_book.hpp"
 
 namespace orvandel::interface::objects {
 class Worksheet;
@@ -22,17 +23,19 @@ class WorkView;
 namespace orvandel::interface::workspace {
 
 class Workspace;
+class WorkspaceDock;
 
 // What a workspace writes to its connection's folder: "layout.json" (the open pages as records,
 // the favourites and recents, the database last worked in) and the backups of unsaved pages in
-// "AutoSave". It keeps each page's record on the object the page shows, backs the pages up once
-// the typing pauses, and reopens the pages of the layout with their backups.
+// "AutoSave". It follows the pages of the book: it keeps each page's record on the object the page
+// shows, backs the pages up once the typing pauses, and reopens the pages of the layout with their
+// backups. The favourites pane of the dock shows its favourites and recents.
 class LayoutKeeper {
 public:
   template <class T> using Callback = contracts::ide::IWorkspace::Callback<T>;
   template <class T> using Result = contracts::ide::IWorkspace::Result<T>;
 
-  explicit LayoutKeeper(Workspace& workspace);
+  LayoutKeeper(Workspace& workspace, PageBook& pages, WorkspaceDock& dock);
 
   const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
   void set_backup_delay(std::chrono::milliseconds delay) { m_backup_delay = delay; }
@@ -42,14 +45,6 @@ public:
   // The record of a page the layout keeps; null for pages it leaves out.
   std::shared_ptr<setting::WorkView> get_work_view(objects::Worksheet& page) const;
   void set_work_view(objects::Worksheet& page, std::shared_ptr<setting::WorkView> view);
-  // Opens a record for a page opened anew, under its kind's name.
-  void open_record(objects::Worksheet& page, const std::string& kind, const std::string& icon, const std::string& title,
-                   const std::string& database, const std::string& schema, const std::string& object,
-                   const std::string& extend);
-  // A closed page's record leaves the open layout (and joins the recents).
-  void close_record(objects::Worksheet& page);
-  // Keeps the page's record on the object the page shows now (a new object once saved).
-  void follow_page_object(objects::Worksheet& page, const std::string& property);
   // The open page a layout record (a recent or a favourite) stands for.
   objects::Worksheet* page_of_record(const setting::WorkView& view) const;
 
@@ -65,6 +60,14 @@ public:
   void stop() { m_backup_timer.disconnect(); }
 
 private:
+  // Backs the page up after its changes and keeps its record on the object it shows.
+  void follow_page(objects::Worksheet& page);
+  // Opens a record for a page opened anew, under its kind's name.
+  void open_record(objects::Worksheet& page, const PageBook::Opening& opening);
+  // A closed page's record leaves the open layout (and joins the recents).
+  void close_record(objects::Worksheet& page);
+  // Keeps the page's record on the object the page shows now (a new object once saved).
+  void follow_page_object(objects::Worksheet& page, const std::string& property);
   void backup_pages();
   void save_layout_from(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages,
                         Callback<void> callback);
@@ -73,6 +76,8 @@ private:
   void refresh_favorites();
 
   Workspace& m_workspace;
+  PageBook& m_pages;
+  WorkspaceDock& m_dock;
   std::shared_ptr<setting::LayoutSetting> m_layout;
   std::map<objects::Worksheet*, std::shared_ptr<setting::WorkView>> m_work_views;
   sigc::connection m_backup_timer;
@@ -80,6 +85,8 @@ private:
   // A layout save is on its way; another asked meanwhile follows it.
   bool m_saving_layout = false;
   bool m_backup_again = false;
+  // The workspace closed: nothing more is backed up.
+  bool m_closed = false;
 };
 
 }  // namespace orvandel::interface::workspace

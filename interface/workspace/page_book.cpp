@@ -4,6 +4,7 @@
 #include <typeindex>
 
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
 
 #include "interface/contracts/ide/irepository.hpp"
 #include "interface/contracts/meta_item.hpp"
@@ -12,7 +13,6 @@
 #include "interface/helpers/weak_object.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
-#include "interface/workspace/layout_keeper.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "interface/workspace/workspace_dock.hpp"
@@ -77,8 +77,25 @@ void attach_save_delegate(Worksheet& page_widget, const std::string& title, cons
 
 }  // namespace
 
-PageBook::PageBook(Workspace& workspace, Glib::RefPtr<Gio::MenuModel> menu)
-    : m_workspace(workspace), m_menu_page(std::move(menu)) {}
+PageBook::PageBook(Workspace& workspace, WorkspaceDock& dock, Glib::RefPtr<Gio::MenuModel> menu)
+    : m_workspace(workspace), m_dock(dock), m_menu_page(std::move(menu)) {
+  helpers::SignalGuard::connect(
+      m_dock.get_grid(), "create-frame",
+      [](PanelGrid*, gpointer self) -> PanelFrame* { return static_cast<PageBook*>(self)->create_frame_handler(); },
+      this);
+  // A page's keys act from its tab too: the tab bar lies outside the page, so its key groups would
+  // never see a key pressed there.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) { return offer_key_to_page(keyval, state); }, false);
+  Glib::wrap(GTK_WIDGET(m_dock.get_grid()))->add_controller(keys);
+  m_workspace_destroyed = m_workspace.signal_destroy().connect([this] { m_disposing = true; });
+}
+
+PageBook::~PageBook() {
+  m_workspace_destroyed.disconnect();
+  m_focus_page.disconnect();
+}
 
 void PageBook::initialize_explorers() {
   // Object lists and logs made before the binding (the frames' first pages) open on it now.
@@ -96,7 +113,7 @@ PanelFrame* PageBook::create_frame_handler() {
   if (const auto* type = PageRegistry::get_default().find(PageRole::EXPLORER)) {
     Worksheet* page = type->create();
     panel_widget_set_needs_attention(page->panel_gobj(), TRUE);
-    if (m_workspace.m_connection) initialize_explorer(*page);
+    if (m_workspace.get_connection()) initialize_explorer(*page);
     panel_frame_add(frame, page->panel_gobj());
     m_worksheets.push_back(page);
     watch_page(page);
@@ -116,38 +133,36 @@ PanelFrame* PageBook::create_frame_handler() {
 }
 
 void PageBook::initialize_explorer(IWorksheet& explorer) {
+  const auto connection = m_workspace.get_connection();
   contracts::ide::IRepository::Row row;
-  if (m_workspace.m_dock->get_repository_pane().tree_list_selected(row)) {
+  if (m_dock.get_repository_pane().tree_list_selected(row)) {
     if (auto object = contracts::MetaItem::object_of(row)) {
-      explorer.initialize(m_workspace.m_connection, object->get_database(), object->get_schema(), object->get_name(),
-                          "");
+      explorer.initialize(connection, object->get_database(), object->get_schema(), object->get_name(), "");
       return;
     }
   }
-  auto server = m_workspace.m_connection->get_server();
-  explorer.initialize(m_workspace.m_connection, server ? server->get_initial() : std::string(), "", "", "");
+  auto server = connection->get_server();
+  explorer.initialize(connection, server ? server->get_initial() : std::string(), "", "", "");
 }
 
 void PageBook::frame_child_changed_handler(PanelFrame* frame) {
   m_last_frame = frame;
   auto* page = worksheet_of(panel_frame_get_visible_child(frame));
   // A page brought forward by its tab takes the keyboard as an opened one does.
-  if (page && !m_workspace.m_disposing) focus_page(*page);
-  m_workspace.m_dock->serve_page(page);
+  if (page && !m_disposing) focus_page(*page);
+  m_signal_page_in_front.emit(page);
 }
 
 void PageBook::page_closed_handler(Worksheet* page) {
   page->close();
-  if (m_workspace.m_disposing) return;
-  m_workspace.m_dock->forget_page(page);
+  if (m_disposing) return;
   std::erase(m_worksheets, page);
-  m_workspace.m_keeper->close_record(*page);
+  m_signal_page_closed.emit(*page);
 }
 
 void PageBook::watch_page(Worksheet* page) {
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });
-  page->signal_changed().connect([this] { m_workspace.m_keeper->schedule_backup(); });
   // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
   // moved to another frame is back in a parent before the main loop goes idle.
   page->property_parent().signal_changed().connect([page] {
@@ -159,13 +174,14 @@ void PageBook::watch_page(Worksheet* page) {
       if (left && !left->get_parent()) left->close();
     });
   });
+  m_signal_page_added.emit(*page);
 }
 
 PanelFrame* PageBook::focused_frame() const {
   if (m_last_frame) return m_last_frame;
   PanelFrame* first = nullptr;
   panel_grid_foreach_frame(
-      m_workspace.m_dock->get_grid(),
+      m_dock.get_grid(),
       [](PanelFrame* frame, gpointer data) {
         auto** out = static_cast<PanelFrame**>(data);
         if (!*out) *out = frame;
@@ -232,9 +248,10 @@ void PageBook::close_worksheet(IWorksheet& sheet) {
 void PageBook::dock_page(Worksheet& page) {
   page.set_workspace(&m_workspace);
   // A saved object shows in the tree: its database's node is read again.
-  page.signal_saved().connect([this](const contracts::ide::SavedObject& saved) {
-    if (m_workspace.m_dock) m_workspace.m_dock->get_repository_pane().refresh_object(saved);
-  });
+  page.signal_saved().connect(
+      [this, closing = m_workspace.get_cancellable()](const contracts::ide::SavedObject& saved) {
+        if (!closing->is_cancelled()) m_dock.get_repository_pane().refresh_object(saved);
+      });
 }
 
 IWorksheet* PageBook::build_page(const contracts::ide::PageType& page_type, const std::string& title,
@@ -263,28 +280,20 @@ IWorksheet* PageBook::build_page(const contracts::ide::PageType& page_type, cons
   panel_widget_set_icon_name(page->panel_gobj(), icon.c_str());
   if (m_menu_page) panel_widget_set_menu_model(page->panel_gobj(), m_menu_page->gobj());
   panel_widget_set_kind(page->panel_gobj(), PANEL_WIDGET_KIND_DOCUMENT);
-  if (m_workspace.m_connection) page->initialize(m_workspace.m_connection, database, schema, object, extend);
+  if (auto connection = m_workspace.get_connection()) page->initialize(connection, database, schema, object, extend);
   std::string numbered = found.empty() ? title : std::to_string(found.size() + 1) + " - " + title;
   panel_widget_set_title(page->panel_gobj(), numbered.c_str());
   m_worksheets.push_back(page);
   watch_page(page);
-  // A page may outlive its workspace (a run of its own ending): the workspace's end stops this.
-  page->signal_property_changed().connect([this, page, closing = m_workspace.get_cancellable()](const char* property) {
-    if (!closing->is_cancelled()) m_workspace.m_keeper->follow_page_object(*page, property ? property : "");
-  });
-  // A page that names itself anew (a worksheet saved to a file) comes back by that name.
-  page->connect_property_changed("title", [this, page, closing = m_workspace.get_cancellable()] {
-    if (!closing->is_cancelled()) m_workspace.m_keeper->follow_page_object(*page, "title");
-  });
 
-  for (const auto& key : facts.panes) m_workspace.m_dock->add_side_pane(key);
+  for (const auto& key : facts.panes) m_dock.add_side_pane(key);
 
   if (!restoring && facts.role == PageRole::DOCUMENT)
-    m_workspace.m_keeper->open_record(*page, page_type.name, icon, numbered, database, schema, object, extend);
+    m_signal_page_opened.emit(*page, Opening{page_type.name, icon, numbered, database, schema, object, extend});
 
   attach_save_delegate(*page, numbered, icon);
 
-  panel_grid_add(m_workspace.m_dock->get_grid(), page->panel_gobj());
+  panel_grid_add(m_dock.get_grid(), page->panel_gobj());
   panel_widget_raise(page->panel_gobj());
   focus_page(*page);
   return page;
@@ -315,7 +324,7 @@ void PageBook::focus_page(Worksheet& page) {
 }
 
 bool PageBook::offer_key_to_page(guint keyval, Gdk::ModifierType state) {
-  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_workspace.m_dock->get_grid()));
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_dock.get_grid()));
   GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
   // Inside a page the page had the key already.
   if (focus && gtk_widget_get_ancestor(focus, PANEL_TYPE_WIDGET)) return false;
@@ -340,6 +349,10 @@ Worksheet* PageBook::page_of_object(const contracts::ide::PageType& kind, const 
     if (page->get_database() == database && same_schema && page->get_object() == object && same_extend) return page;
   }
   return nullptr;
+}
+
+void PageBook::close_pages() {
+  for (auto* page : m_worksheets) page->close();
 }
 
 void PageBook::close_page() {

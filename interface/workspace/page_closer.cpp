@@ -1,24 +1,17 @@
 #include "interface/workspace/page_closer.hpp"
 
-#include <adwaita.h>
 #include <libpanel.h>
 
 #include <algorithm>
 
 #include <glibmm/i18n.h>
 
-#include "interface/business/connection_manager.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/intellisense/data_host.hpp"
-#include "interface/intellisense/data_host_manager.hpp"
 #include "interface/objects/worksheet.hpp"
-#include "interface/repository/repository_pane.hpp"
 #include "interface/workspace/layout_keeper.hpp"
 #include "interface/workspace/page_book.hpp"
 #include "interface/workspace/session_end.hpp"
-#include "interface/workspace/status_bar.hpp"
 #include "interface/workspace/workspace.hpp"
-#include "interface/workspace/workspace_dock.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::workspace {
@@ -50,7 +43,7 @@ void save_pages_from(std::shared_ptr<std::vector<Worksheet*>> pages, std::size_t
 
 }  // namespace
 
-const std::vector<Worksheet*>& PageCloser::open_pages() const { return m_workspace.m_pages->get_pages(); }
+const std::vector<Worksheet*>& PageCloser::open_pages() const { return m_pages.get_pages(); }
 
 void PageCloser::save_pages_async(bool server_edits, Callback<void> callback) {
   auto dirty = std::make_shared<std::vector<Worksheet*>>();
@@ -91,18 +84,12 @@ void PageCloser::ask_server_edits_async(Gtk::Widget& parent, const std::vector<W
       });
 }
 
-void PageCloser::try_close(AdwTabPage* page) {
-  if (!m_workspace.m_connection) {
-    m_workspace.m_status_bar->stop();
-    if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, TRUE);
-    m_workspace.m_closed = true;
-    m_workspace.m_signal_closed.emit();
-    return;
-  }
-  ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(open_pages()), true, [this, page](bool agreed) {
-    if (agreed) m_workspace.save_layout_async([this, page](const auto&) { end_session(page); });
-    else ask_to_save(page);
-  });
+void PageCloser::agree_to_close_async(std::function<void(bool)> decided) {
+  ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(open_pages()), true,
+                     [this, decided = std::move(decided)](bool agreed) {
+                       if (agreed) end_session(decided);
+                       else ask_to_save(decided);
+                     });
 }
 
 void PageCloser::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages, bool agreed,
@@ -133,25 +120,19 @@ void PageCloser::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vect
   });
 }
 
-void PageCloser::ask_to_save(AdwTabPage* page) {
-  dialogs::MessageBox::ask_save_async(
-      m_workspace, _("Do you want to save changes?"), save_on_close_note(), "", "", [this, page](const auto& result) {
-        std::string answer = dialogs::MessageBox::ask_save_finish(result);
-        if (answer == "discard") {
-          m_workspace.save_layout_async([this, page](const auto&) { end_session(page); });
-        } else if (answer == "save") {
-          save_then_close(page);
-        } else if (m_workspace.m_tab_view && page) {
-          adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, FALSE);
-        }
-      });
+void PageCloser::ask_to_save(std::function<void(bool)> decided) {
+  dialogs::MessageBox::ask_save_async(m_workspace, _("Do you want to save changes?"), save_on_close_note(), "", "",
+                                      [this, decided](const auto& result) {
+                                        std::string answer = dialogs::MessageBox::ask_save_finish(result);
+                                        if (answer == "discard") end_session(decided);
+                                        else if (answer == "save") save_then_close(decided);
+                                        else decided(false);
+                                      });
 }
 
-void PageCloser::save_then_close(AdwTabPage* page) {
-  auto go = [this, page](bool server_edits) {
-    save_pages_async(server_edits, [this, page](const auto&) {
-      m_workspace.save_layout_async([this, page](const auto&) { end_session(page); });
-    });
+void PageCloser::save_then_close(std::function<void(bool)> decided) {
+  auto go = [this, decided](bool server_edits) {
+    save_pages_async(server_edits, [this, decided](const auto&) { end_session(decided); });
   };
   const auto server = get_server_edits();
   if (server.empty()) {
@@ -159,44 +140,21 @@ void PageCloser::save_then_close(AdwTabPage* page) {
     return;
   }
   // Saving on the way out writes to the server only what the user names.
-  ask_server_edits_async(m_workspace, server, [this, page, go](const std::string& answer) {
+  ask_server_edits_async(m_workspace, server, [decided, go](const std::string& answer) {
     if (answer == "write") go(true);
     else if (answer == "drop") go(false);
-    else if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, FALSE);
+    else decided(false);
   });
 }
 
-void PageCloser::end_session(AdwTabPage* page) {
-  SessionEnd::ask_async(m_workspace, m_workspace.m_connection, m_workspace.get_title(), [this, page](bool go_on) {
-    if (go_on) closing_steps(page);
-    else if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, FALSE);
+void PageCloser::end_session(std::function<void(bool)> decided) {
+  m_keeper.save_layout_async([this, decided](const auto&) {
+    SessionEnd::ask_async(m_workspace, m_workspace.get_connection(), m_workspace.get_title(), decided);
   });
-}
-
-void PageCloser::closing_steps(AdwTabPage* page) {
-  // Finishing the tab's close request may drop the tab view's hold on this widget: it stays until
-  // the steps are done.
-  m_workspace.reference();
-  m_workspace.stop_work();
-  // The pages stop their work before the connection goes.
-  for (auto* sheet : open_pages()) sheet->close();
-  m_workspace.m_dock->get_repository_pane().close();
-  if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, TRUE);
-  auto& registry = intellisense::DataHostManager::get_singleton();
-  if (auto host = registry.get_datahost(m_workspace.m_uuid)) host->set_thread_exited(true);
-  if (!m_workspace.m_uuid.empty() && m_workspace.m_snippet_key == m_workspace.m_uuid)
-    registry.shutdown_snippets(m_workspace.m_uuid);
-  // The connection is shared: the workspace gives its hold back and the connection manager
-  // closes it when no other holder is left.
-  if (m_workspace.m_connection) business::ConnectionManager::get_singleton().release(m_workspace.m_connection);
-  m_workspace.m_connection.reset();
-  m_workspace.m_closed = true;
-  m_workspace.m_signal_closed.emit();
-  m_workspace.unreference();
 }
 
 void PageCloser::save_page() {
-  if (auto* page = m_workspace.m_pages->visible_page())
+  if (auto* page = m_pages.visible_page())
     page->save_async([page](const auto& result) {
       try {
         page->save_finish(result);

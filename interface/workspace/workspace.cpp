@@ -21,6 +21,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -143,8 +144,6 @@ std::shared_ptr<setting::GeneralSetting> general() {
 
 Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   m_cancellable = Gio::Cancellable::create();
-  m_keeper = std::make_unique<LayoutKeeper>(*this);
-  m_closer = std::make_unique<PageCloser>(*this);
   set_size_request(360, 200);
   m_root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   set_child(*m_root);
@@ -155,8 +154,6 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   m_root->append(*width_probe);
 
   auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace.ui");
-  m_pages =
-      std::make_unique<PageBook>(*this, std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page")));
   auto menu_actions = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_actions"));
 
   m_toolview = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -179,6 +176,11 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   m_root->append(*m_toolview);
 
   m_dock = std::make_unique<WorkspaceDock>(*this, *m_root);
+  m_pages = std::make_unique<PageBook>(*this, *m_dock,
+                                       std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page")));
+  m_dock->follow(*m_pages);
+  m_keeper = std::make_unique<LayoutKeeper>(*this, *m_pages, *m_dock);
+  m_closer = std::make_unique<PageCloser>(*this, *m_pages, *m_keeper);
   m_status_bar = std::make_unique<StatusBar>(*this, *m_root, m_dock->get_dock());
 
   if (auto settings = general()) {
@@ -192,12 +194,8 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   // The grid makes its first frame (with its object list) at once, before any connection.
   panel_grid_get_column(m_dock->get_grid(), 0);
   panel_grid_column_get_row(panel_grid_get_column(m_dock->get_grid(), 0), 0);
-  signal_destroy().connect([this] {
-    // Pages leave with the workspace: that is no closing of theirs the layout should record.
-    m_disposing = true;
-    // Whoever still holds the widget, nothing it started may come back to pages that are gone.
-    stop_work();
-  });
+  // Whoever still holds the widget, nothing it started may come back to pages that are gone.
+  signal_destroy().connect([this] { stop_work(); });
 }
 
 Workspace::~Workspace() {
@@ -455,7 +453,41 @@ void Workspace::ask_server_edits_async(Gtk::Widget& parent, const std::vector<Wo
   PageCloser::ask_server_edits_async(parent, pages, std::move(answer));
 }
 
-void Workspace::try_close(AdwTabPage* page) { m_closer->try_close(page); }
+void Workspace::try_close(AdwTabPage* page) {
+  if (!m_connection) {
+    m_status_bar->stop();
+    finish_tab_close(page, true);
+    m_signal_closed.emit();
+    return;
+  }
+  m_closer->agree_to_close_async([this, page](bool agreed) {
+    if (agreed) close_now(page);
+    else finish_tab_close(page, false);
+  });
+}
+
+void Workspace::finish_tab_close(AdwTabPage* page, bool close) {
+  if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, close);
+}
+
+void Workspace::close_now(AdwTabPage* page) {
+  // Finishing the tab's close request may drop the tab view's hold on this widget: it stays until
+  // the steps are done.
+  reference();
+  stop_work();
+  m_pages->close_pages();
+  m_dock->get_repository_pane().close();
+  finish_tab_close(page, true);
+  auto& registry = intellisense::DataHostManager::get_singleton();
+  if (auto host = registry.get_datahost(m_uuid)) host->set_thread_exited(true);
+  if (!m_uuid.empty() && m_snippet_key == m_uuid) registry.shutdown_snippets(m_uuid);
+  // The connection is shared: the workspace gives its hold back and the connection manager
+  // closes it when no other holder is left.
+  if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
+  m_connection.reset();
+  m_signal_closed.emit();
+  unreference();
+}
 
 void Workspace::action_tab_save() { m_closer->save_page(); }
 

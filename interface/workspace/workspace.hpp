@@ -53,14 +53,10 @@ class WorkspaceDock;
 // is opened again.
 // It composes its parts and answers for them to the pages: the pages and their tabs (PageBook), the
 // dock and side panes (WorkspaceDock), what is written to the connection's folder (LayoutKeeper),
-// the saving and closing of pages (PageCloser) and the status bar (StatusBar). Pages see only the
-// workspace (IWorkspace), never a part.
+// the saving of pages and the questions before a close (PageCloser) and the status bar (StatusBar).
+// Each part keeps its own state; the dock and the layout follow the pages through the book's
+// signals. Pages see only the workspace (IWorkspace), never a part.
 class Workspace : public helpers::AdwBinBase, public contracts::ide::IWorkspace {
-  friend class LayoutKeeper;
-  friend class PageBook;
-  friend class PageCloser;
-  friend class WorkspaceDock;
-
 public:
   Workspace();
   ~Workspace() override;
@@ -169,15 +165,21 @@ private:
   void load_toolbar(const std::string& provider);
   // Cancels the workspace's work and stops its timers.
   void stop_work();
+  // Ends the workspace once the close is agreed: the pages and the tree stop their work before the
+  // connection goes.
+  void close_now(AdwTabPage* page);
+  // Finishes the tab view's close request of `page`: closed or kept.
+  void finish_tab_close(AdwTabPage* page, bool close);
 
   Gtk::Box* m_root = nullptr;
   Gtk::ScrolledWindow* m_toolview = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
+  // In the order they are made: a part may hold the parts made before it.
   std::unique_ptr<WorkspaceDock> m_dock;
-  std::unique_ptr<StatusBar> m_status_bar;
-  std::unique_ptr<LayoutKeeper> m_keeper;
   std::unique_ptr<PageBook> m_pages;
+  std::unique_ptr<LayoutKeeper> m_keeper;
   std::unique_ptr<PageCloser> m_closer;
+  std::unique_ptr<StatusBar> m_status_bar;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
@@ -190,8 +192,6 @@ private:
   Connection m_connection;
   AdwTabPage* m_tab_page = nullptr;
   AdwTabView* m_tab_view = nullptr;
-  bool m_closed = false;
-  bool m_disposing = false;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   sigc::signal<void()> m_signal_closed;
   sigc::signal<void(const std::string&)> m_signal_titled;

@@ -5,9 +5,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
-#include <gtkmm/eventcontrollerkey.h>
 
-#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
@@ -58,19 +56,8 @@ WorkspaceDock::WorkspaceDock(Workspace& workspace, Gtk::Box& root) : m_workspace
   panel_dock_set_end_width(m_dock, 260);
   gtk_widget_set_vexpand(GTK_WIDGET(m_dock), TRUE);
 
+  // The page book makes the grid's frames.
   m_grid = PANEL_GRID(panel_grid_new());
-  helpers::SignalGuard::connect(
-      m_grid, "create-frame",
-      [](PanelGrid*, gpointer self) -> PanelFrame* { return static_cast<PageBook*>(self)->create_frame_handler(); },
-      m_workspace.m_pages.get());
-
-  // A page's keys act from its tab too: the tab bar lies outside the page, so its key groups would
-  // never see a key pressed there.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType state) { return m_workspace.offer_key_to_page(keyval, state); },
-      false);
-  Glib::wrap(GTK_WIDGET(m_grid))->add_controller(keys);
 
   auto panel = [](const char* icon, const char* title, const char* tooltip, Gtk::Widget& child) {
     PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
@@ -188,6 +175,11 @@ void WorkspaceDock::show_files(const std::string& folder, const contracts::ide::
   m_pane_model->initialize(files("Model"));
 }
 
+void WorkspaceDock::follow(PageBook& pages) {
+  pages.signal_page_in_front().connect(sigc::mem_fun(*this, &WorkspaceDock::serve_page));
+  pages.signal_page_closed().connect(sigc::mem_fun(*this, &WorkspaceDock::forget_page));
+}
+
 void WorkspaceDock::serve_page(Worksheet* page) {
   const auto* type = page ? PageRegistry::get_default().find(typeid(*page)) : nullptr;
   // The page's panes are made in the order it lists them; the last one made stands in front.
@@ -205,13 +197,14 @@ void WorkspaceDock::serve_page(Worksheet* page) {
   show_pane(key);
 }
 
-void WorkspaceDock::forget_page(Worksheet* page) {
+void WorkspaceDock::forget_page(Worksheet& page) {
   for (auto it = m_served.begin(); it != m_served.end();) {
-    const auto* side = it->second == page ? PageRegistry::get_default().find_pane(it->first) : nullptr;
+    const bool served = it->second == &page;
+    const auto* side = served ? PageRegistry::get_default().find_pane(it->first) : nullptr;
     auto panel = m_workpanels.find(it->first);
     if (side && side->follow && panel != m_workpanels.end())
       side->follow(*Glib::wrap(panel_widget_get_child(panel->second)), nullptr);
-    it = it->second == page ? m_served.erase(it) : std::next(it);
+    it = served ? m_served.erase(it) : std::next(it);
   }
 }
 

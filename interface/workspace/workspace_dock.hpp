@@ -25,15 +25,19 @@ class FilePane;
 
 namespace orvandel::interface::workspace {
 
+class PageBook;
 class Workspace;
 
 // The workspace's dock: the grid of document frames in the centre, the object tree and the file
 // panes on the left, the favourites and the side panes pages ask for on the right. It makes each
-// side pane once and brings forward the one the page in front uses.
+// side pane once and, once it follows the pages, brings forward the one the page in front uses.
 class WorkspaceDock {
 public:
   // Appends the dock to `root`.
   WorkspaceDock(Workspace& workspace, Gtk::Box& root);
+
+  // Serves the page in front of `pages` with its side pane from now on, and a page that closed no more.
+  void follow(PageBook& pages);
 
   PanelDock* get_dock() const { return m_dock; }
   PanelGrid* get_grid() const { return m_grid; }
@@ -47,15 +51,15 @@ public:
   void reveal_pane(const std::string& name);
   // Makes the side pane of that key once: the snippets, or one a feature registered.
   void add_side_pane(const std::string& key);
-  // Brings forward the side pane the page uses (the favourites when it uses none, or for no page)
-  // and tells the pane which page it serves.
-  void serve_page(objects::Worksheet* page);
-  // A page that closed is served no more.
-  void forget_page(objects::Worksheet* page);
   // The file panes list where the pages of the connection in `folder` save their files.
   void show_files(const std::string& folder, const contracts::ide::IWorkspace::Connection& connection);
 
 private:
+  // Brings forward the side pane the page uses (the favourites when it uses none, or for no page)
+  // and tells the pane which page it serves.
+  void serve_page(objects::Worksheet* page);
+  void forget_page(objects::Worksheet& page);
+
   Workspace& m_workspace;
   PanelDock* m_dock = nullptr;
   PanelGrid* m_grid = nullptr;

@@ -47,12 +47,12 @@ Glib::RefPtr<RowModel> RowModel::create_with_values(std::vector<ValuePtr> values
 
 std::size_t RowModel::get_n_values() const {
   if (m_data) return m_data->values.size();
-  return m_model->m_store->get_n_columns();
+  return m_model->stored_values();
 }
 
 ValuePtr RowModel::get_value_at(std::size_t index) const {
   if (m_data) return index < m_data->values.size() ? m_data->values[index] : nullptr;
-  std::size_t n = m_model->m_store->get_n_columns();
+  std::size_t n = m_model->stored_values();
   if (index >= n) return nullptr;
   if (m_cache.empty()) m_cache.resize(n);
   if (!m_cache[index]) m_cache[index] = m_model->stored_value(m_slot, index);
@@ -65,12 +65,27 @@ std::optional<std::string_view> RowModel::get_text_at(std::size_t index) const {
     if (index >= m_data->values.size()) return std::nullopt;
     value = m_data->values[index].get();
   } else {
-    if (index >= m_model->m_store->get_n_columns()) return std::nullopt;
+    if (index >= m_model->stored_values()) return std::nullopt;
     if (index < m_cache.size() && m_cache[index] && m_cache[index]->get_revision() != 0) value = m_cache[index].get();
     else return m_model->m_store->cell(m_slot, index);
   }
   if (!value || value->get_is_null()) return std::nullopt;
   return value->get_stored();
+}
+
+std::optional<std::string_view> RowModel::get_carried_at(std::size_t index) const {
+  if (m_data) {
+    for (const auto& carried : m_data->carried)
+      if (carried.column == index && index < m_data->values.size() && m_data->values[index] == carried.value &&
+          carried.value->get_revision() == 0)
+        return carried.bytes;
+    return std::nullopt;
+  }
+  if (!m_model || !m_model->m_store) return std::nullopt;
+  const std::size_t cell = m_model->carried_cell(index);
+  if (cell == 0) return std::nullopt;
+  if (index < m_cache.size() && m_cache[index] && m_cache[index]->get_revision() != 0) return std::nullopt;
+  return m_model->m_store->cell(m_slot, cell);
 }
 
 std::vector<ValuePtr>& RowModel::get_values() { return materialize().values; }
@@ -99,7 +114,17 @@ Glib::RefPtr<RowModel> RowModel::clone() const {
       values[i] = value ? value->clone() : ValueNull::create();
     }
   }
-  return create_with_values(std::move(values), get_version());
+  auto copy = create_with_values(std::move(values), get_version());
+  copy->m_data->carried = carried_of(copy->m_data->values);
+  return copy;
+}
+
+std::vector<detail::Carried> RowModel::carried_of(const std::vector<ValuePtr>& values) const {
+  std::vector<detail::Carried> carried;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (auto bytes = get_carried_at(i); bytes && values[i] && values[i]->get_revision() == 0)
+      carried.push_back({i, std::string(*bytes), values[i]});
+  return carried;
 }
 
 bool RowModel::cache_changed() const {
@@ -110,10 +135,11 @@ bool RowModel::cache_changed() const {
 
 std::unique_ptr<detail::RowData> RowModel::values_from_store() {
   auto data = std::make_unique<detail::RowData>();
-  std::size_t n = m_model->m_store->get_n_columns();
+  std::size_t n = m_model->stored_values();
   data->values.resize(n);
   for (std::size_t i = 0; i < n; ++i)
     data->values[i] = i < m_cache.size() && m_cache[i] ? m_cache[i] : m_model->stored_value(m_slot, i);
+  if (!m_model->m_carried.empty()) data->carried = carried_of(data->values);
   data->handle = this;
   m_cache.clear();
   m_cache.shrink_to_fit();

@@ -15,8 +15,9 @@ namespace orvandel::model::data {
 
 class TableModel;
 namespace detail {
+struct Carried;
 struct RowData;
-}
+}  // namespace detail
 
 // Edit versions of a row.
 enum RowVersion : int {
@@ -51,6 +52,9 @@ public:
   // The cell's stored text (bytes for binary kinds) without making a value; nullopt for NULL or an
   // index out of range. Valid until the row or the value changes.
   std::optional<std::string_view> get_text_at(std::size_t index) const;
+  // The bytes the cell carries beside its text (TableModel::set_carried_columns) while it holds the
+  // value read with them, unchanged; nullopt for none, NULL, or a value put or changed since.
+  std::optional<std::string_view> get_carried_at(std::size_t index) const;
   // The values in column order, to read or change in place.
   std::vector<ValuePtr>& get_values();
   void set_value_at(std::size_t index, ValuePtr value);
@@ -69,6 +73,8 @@ private:
   std::unique_ptr<detail::RowData> values_from_store();
   void detach_from_model();
   bool cache_changed() const;
+  // The bytes this row carries for cells now holding `values` (the same objects, or copies of them).
+  std::vector<detail::Carried> carried_of(const std::vector<ValuePtr>& values) const;
 
   TableModel* m_model = nullptr;
   std::uintptr_t m_slot = 0;          // the stored row, while the row has no values of its own

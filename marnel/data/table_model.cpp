@@ -126,7 +126,7 @@ ValuePtr TableModel::get_value_at(std::size_t column, guint row) const {
     auto found = m_live.find(slot);
     if (found != m_live.end()) return found->second->get_value_at(column);
   }
-  if (column >= m_store->get_n_columns()) return nullptr;
+  if (column >= stored_values()) return nullptr;
   return stored_value(slot, column);
 }
 
@@ -138,7 +138,7 @@ std::optional<std::string_view> TableModel::get_text_at(std::size_t column, guin
       auto found = m_live.find(slot);
       if (found != m_live.end()) return found->second->get_text_at(column);
     }
-    if (column >= m_store->get_n_columns()) return std::nullopt;
+    if (column >= stored_values()) return std::nullopt;
     return m_store->cell(slot, column);
   }
   auto& values = as_data(slot)->values;
@@ -203,9 +203,22 @@ void TableModel::append_text_row(const char* const* cells, const std::size_t* le
   if (!m_store) {
     m_stored_types.clear();
     for (const auto& column : m_columns) m_stored_types.push_back(column->get_data_type());
-    m_store = std::make_unique<RowStore>(m_columns.size());
+    m_store = std::make_unique<RowStore>(m_columns.size() + m_carried.size());
   }
   m_rows.push_back(m_store->append(cells, lengths));
+}
+
+void TableModel::set_carried_columns(std::vector<std::size_t> of) {
+  g_return_if_fail(!m_store);
+  m_carried = std::move(of);
+}
+
+std::size_t TableModel::stored_values() const { return m_store->get_n_columns() - m_carried.size(); }
+
+std::size_t TableModel::carried_cell(std::size_t column) const {
+  for (std::size_t k = 0; k < m_carried.size(); ++k)
+    if (m_carried[k] == column) return stored_values() + k;
+  return 0;
 }
 
 std::size_t TableModel::get_stored_bytes() const { return m_store ? m_store->get_allocated() : 0; }

@@ -130,6 +130,11 @@ public:
   // one cell per column present when the first row is stored) into the compact store. Emits nothing:
   // fill a model before anyone watches it, or call notify_items_changed() afterwards.
   void append_text_row(const char* const* cells, const std::size_t* lengths);
+  // Bytes some cells carry beside their text, never shown: column `of[k]`'s come in cell
+  // get_n_columns() + k of each row append_text_row stores (a read of a text in its column's own
+  // character set, which the text read through the connection's may not tell apart). Set before
+  // the first row is stored; RowModel::get_carried_at reads them.
+  void set_carried_columns(std::vector<std::size_t> of);
   // Bytes held by the compact store.
   std::size_t get_stored_bytes() const;
 
@@ -147,10 +152,15 @@ private:
   void adopt(RowModel& row, std::uintptr_t old_slot, detail::RowData* data);
   void forget(std::uintptr_t slot) { m_live.erase(slot); }
   ValuePtr stored_value(std::uintptr_t slot, std::size_t column) const;
+  // Cells of a stored row that are values (the rest are carried bytes).
+  std::size_t stored_values() const;
+  // The store's cell holding column `column`'s carried bytes; 0 when it carries none.
+  std::size_t carried_cell(std::size_t column) const;
   void release(std::uintptr_t slot);
 
   std::vector<ColumnPtr> m_columns;
   std::vector<DataType> m_stored_types;
+  std::vector<std::size_t> m_carried;
   std::unique_ptr<detail::RowStore> m_store;
   // One entry per row: a stored row (tagged address, bit 0 set) or a detail::RowData pointer owned here.
   std::vector<std::uintptr_t> m_rows;

@@ -9,6 +9,7 @@
 
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_binary.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
@@ -18,6 +19,7 @@
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/carried_bytes.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/row_copy.hpp"
 
@@ -68,19 +70,33 @@ template <class Batch, class Fill, class Use> void read_ahead(Fill&& fill, Use&&
 Glib::RefPtr<TableModel> TableWrite::model_of(const std::vector<const RowTexts*>& rows) const {
   std::vector<model::data::ColumnPtr> columns;
   for (const auto& column : read->get_columns()) columns.push_back(column->clone());
+  // The cells of a row: the columns, then each carried text's bytes, which carry() takes aside. Bytes
+  // that are their text's own are not carried: the text finds them as well, readably.
+  const std::size_t shown = columns.size();
+  std::vector<std::size_t> at(shown), of;
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+  for (const auto& bytes : carried) {
+    auto column = read->get_columns()[bytes.column]->clone();
+    column->set_data_type(model::data::DataType::BINARY);
+    columns.push_back(column);
+    at.push_back(bytes.position);
+    of.push_back(bytes.column);
+  }
   auto model = TableModel::create_with_columns(std::move(columns));
-  const std::size_t count = read->get_columns().size();
+  const std::size_t count = at.size();
   std::vector<const char*> cells(count);
   std::vector<std::size_t> lengths(count);
   for (const RowTexts* row : rows) {
     for (std::size_t i = 0; i < count; ++i) {
-      const std::optional<std::string>* value = i < row->size() ? &(*row)[i] : nullptr;
+      const std::optional<std::string>* value = at[i] < row->size() ? &(*row)[at[i]] : nullptr;
+      if (i >= shown && value && *value && (*row)[of[i - shown]] == *value) value = nullptr;
       cells[i] = value && *value ? (*value)->data() : nullptr;
       lengths[i] = value && *value ? (*value)->size() : 0;
     }
     model->append_text_row(cells.data(), lengths.data());
   }
   if (!rounded.empty()) model = supports::database::ExactRead::restore(*model, rounded, schema, table, meta);
+  if (!of.empty()) model = supports::database::CarriedBytes::carry(*model, of);
   model->set_schema(schema);
   model->set_entity(table);
   for (std::size_t i = 0; i < model->get_columns().size(); ++i) {
@@ -139,12 +155,23 @@ std::vector<std::string> BatchWriter::row_statements(const Entries& entries, int
   std::vector<std::string> statements;
   statements.reserve(entries.size());
   for (guint i = 0; i < target_rows->get_n_rows(); ++i) {
-    if (version == model::data::ROW_DELETED)
+    if (version == model::data::ROW_DELETED) {
       statements.push_back(m_builder.build_with_row(*target_rows, *target_rows->get_row(i), SqlAction::DELETE));
+      continue;
+    }
+    // A text whose bytes differ from the target's is set as those bytes where its text would not
+    // write them, or would read as the target's and so not be set at all.
+    auto source = source_rows->get_row(i);
+    const RowTexts &from = entries[i].source, &to = entries[i].target;
+    for (const auto& carried : m_table.carried) {
+      const std::size_t at = carried.position, column = carried.column;
+      if (at >= from.size() || at >= to.size() || !from[at] || from[at] == to[at]) continue;
+      if (own_bytes(column, from) || from[column] == to[column])
+        source->set_value_at(column, model::data::ValueBinary::create(*from[at]));
+    }
     // An update sets only what differs from the target's row: a column written again with its own
     // value may still change (a FLOAT through its rounded text, a default's ON UPDATE).
-    else
-      statements.push_back(m_builder.build_with_rows(*source_rows, *target_rows->get_row(i), *source_rows->get_row(i)));
+    statements.push_back(m_builder.build_with_rows(*source_rows, *target_rows->get_row(i), *source));
   }
   return statements;
 }
@@ -158,12 +185,34 @@ std::string BatchWriter::insert_head() const {
   return head + ") VALUES ";
 }
 
+const CarriedColumn* BatchWriter::carried_at(std::size_t column) const {
+  for (const auto& carried : m_table.carried)
+    if (carried.column == column) return &carried;
+  return nullptr;
+}
+
+const std::string* BatchWriter::own_bytes(std::size_t column, const RowTexts& row) const {
+  const CarriedColumn* carried = carried_at(column);
+  if (!carried || column >= row.size() || carried->position >= row.size() || !row[carried->position] || !row[column])
+    return nullptr;
+  // Bytes that are the text's own read alike in any case: the text stays readable.
+  const std::string& bytes = *row[carried->position];
+  return bytes == *row[column] ? nullptr : &bytes;
+}
+
 std::string BatchWriter::values_of(const RowTexts& row) const {
   const auto& columns = m_table.read->get_columns();
   std::string values = "(";
   for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
     // A FLOAT read as the DOUBLE that holds it is written as the FLOAT it is.
     values += i ? ", " : "";
+    if (const std::string* bytes = own_bytes(i, row)) {
+      // In the column's character set, so that the server takes them as they are.
+      values += "_" + carried_at(i)->charset + " X'";
+      supports::database::builder_text::append_hex(values, *bytes);
+      values += "'";
+      continue;
+    }
     if (auto fitted = float_text(i, row[i])) {
       values += *fitted;
       continue;
@@ -421,7 +470,8 @@ std::string BatchWriter::load_statement(contracts::database::IConnection& target
     const auto type = columns[i]->get_data_type();
     if (type == model::data::DataType::RAW) return {};
     const std::string name = helpers::DatabaseHelper::quote_identifier(columns[i]->get_name());
-    if (!in_hex(type)) {
+    // A carried text travels as its own bytes, which the connection's character set may not hold.
+    if (!in_hex(type) && !carried_at(i)) {
       fields += (fields.empty() ? "" : ", ") + name;
       continue;
     }
@@ -440,6 +490,9 @@ void BatchWriter::append_line(std::string& lines, const RowTexts& row) const {
   for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
     if (i > 0) lines += '\t';
     if (!row[i]) lines += supports::data::extractors::load_lines::NULL_FIELD;
+    else if (const CarriedColumn* carried = carried_at(i))
+      supports::database::builder_text::append_hex(
+          lines, carried->position < row.size() && row[carried->position] ? *row[carried->position] : *row[i]);
     else if (auto fitted = float_text(i, row[i])) supports::data::extractors::load_lines::append_field(lines, *fitted);
     else if (in_hex(columns[i]->get_data_type())) supports::database::builder_text::append_hex(lines, *row[i]);
     else supports::data::extractors::load_lines::append_field(lines, *row[i]);

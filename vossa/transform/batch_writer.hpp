@@ -12,6 +12,7 @@
 
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/difference_file.hpp"
+#include "vossa/transform/table_read.hpp"
 
 namespace orvandel::model::data {
 class TableModel;
@@ -40,9 +41,13 @@ struct TableWrite {
   bool was_empty = false;
   // No lock of the run's session holds the table: sessions beside it may write it too.
   bool lanes = true;
+  // The texts whose own bytes a row read carries (TableRead::carried): they find a row and are
+  // written as those bytes.
+  std::vector<CarriedColumn> carried{};
 
   // A model of `rows` (as read) that the builder writes statements from: FLOATs turned back into
-  // their own text, the table named, and the key flagged (none: every column finds a row).
+  // their own text, the table named, the key flagged (none: every column finds a row), and the
+  // carried bytes kept by each row.
   Glib::RefPtr<model::data::TableModel> model_of(const std::vector<const RowTexts*>& rows) const;
 };
 
@@ -165,6 +170,9 @@ private:
   std::vector<std::optional<supports::database::ExactRead::Declared>> m_floats;
   // The text a FLOAT column takes of an exact value; nullopt for another column.
   std::optional<std::string> float_text(std::size_t column, const std::optional<std::string>& value) const;
+  const CarriedColumn* carried_at(std::size_t column) const;
+  // Where `row` carries column `column`'s own bytes apart from its text: those bytes; else nullptr.
+  const std::string* own_bytes(std::size_t column, const RowTexts& row) const;
 };
 
 }  // namespace orvandel::vossa::transform

@@ -40,6 +40,9 @@ struct MergeKey {
   // compare as if the shorter were padded with it. Empty: compared as they are.
   std::vector<std::string> pads;
   std::size_t pairing = 0;
+  // Columns read after the shown ones that a paired row holds the same too: a text's own bytes read
+  // beside it, which its shown text may not tell apart.
+  std::vector<std::size_t> bytes_too{};
 
   // <0, 0 or >0 as `a` orders before, with or after `b` at position `k`.
   int compare(std::size_t k, std::optional<std::string_view> a, std::optional<std::string_view> b) const;
@@ -127,6 +130,8 @@ void merge_rows(OrderedRows& source, OrderedRows& target, const MergeKey& key, c
     } else {
       bool same = true;
       for (std::size_t i = 0; i < source.shown() && same; ++i) same = source.text(i) == target.text(i);
+      for (std::size_t i : key.bytes_too)
+        if (same) same = source.text(i) == target.text(i);
       each(same ? model::data::ROW_UNCHANGED : model::data::ROW_UPDATED, source, target);
       source.advance();
       target.advance();

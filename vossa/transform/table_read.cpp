@@ -13,7 +13,9 @@
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_unique.hpp"
 #include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/carried_bytes.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/row_match.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -21,6 +23,7 @@ namespace {
 
 using model::meta::MetaColumn;
 using model::meta::MetaTable;
+using supports::database::CarriedBytes;
 using supports::database::ExactRead;
 
 std::shared_ptr<MetaColumn> column_of(const MetaTable& table, const std::string& name) {
@@ -136,6 +139,8 @@ struct Planner {
   const SpaceWeight& space_weight;
   // The target's key columns indexed by a prefix of their text, with its length in characters.
   std::map<std::string, std::size_t> prefixes;
+  // The select-list items of each carried column's bytes, source and target, which order it too.
+  std::map<std::size_t, std::pair<std::string, std::string>> carried_items;
 
   void add_order(const std::string& source_item, const std::string& target_item) {
     read.source_order += (read.source_order.empty() ? "" : ", ") + source_item;
@@ -153,8 +158,43 @@ struct Planner {
     return key_order(static_cast<model::data::DataType>(from ? from->get_data_type() : 0),
                      static_cast<model::data::DataType>(to ? to->get_data_type() : 0));
   }
+  // Each text column whose stored texts may read alike through the session reads its own bytes too,
+  // the source's in the target column's character set, which then order and pair its rows.
+  void carry_texts() {
+    for (std::size_t i = 0; i < read.shown(); ++i) {
+      auto from = column_of(source, read.pairs[i].first);
+      auto to = column_of(target, read.pairs[i].second);
+      if (!from || !to ||
+          !supports::database::RowMatch::by_collation(static_cast<model::data::DataType>(to->get_data_type())))
+        continue;
+      const std::string& charset = to->get_charset();
+      if (!CarriedBytes::may_blur(charset) || !is_word(charset)) continue;
+      const std::string source_item = "CAST(" + source_text(i, charset) + " AS BINARY)";
+      const std::string target_item = "CAST(" + qualified_column(read.target, read.pairs[i].second) + " AS BINARY)";
+      const std::size_t position = add_extra(source_item, target_item);
+      read.carried.push_back({i, position, charset});
+      read.merge.bytes_too.push_back(position);
+      carried_items[i] = {source_item, target_item};
+    }
+  }
+  // The source column `i` as a text in `charset`.
+  std::string source_text(std::size_t i, const std::string& charset) const {
+    auto from = column_of(source, read.pairs[i].first);
+    const std::string column = qualified_column(read.source, read.pairs[i].first);
+    if (from && g_ascii_strcasecmp(from->get_charset().c_str(), charset.c_str()) == 0) return column;
+    return "CONVERT(" + column + " USING " + charset + ")";
+  }
   // The column `i` ordered by its value, or its text's bytes.
   void order_by_value(std::size_t i) {
+    for (const auto& carried : read.carried)
+      if (carried.column == i) {
+        const auto& [source_item, target_item] = carried_items.at(i);
+        add_order(source_item, target_item);
+        read.merge.positions.push_back(carried.position);
+        read.merge.orders.push_back(KeyOrder::BYTES);
+        read.merge.pads.emplace_back();
+        return;
+      }
     const KeyOrder order = order_of(i);
     // A FLOAT is read as the DOUBLE it holds, and sorted so.
     auto expression = [](const std::string& column, bool rounded) {
@@ -258,6 +298,7 @@ TableRead plan_table_read(const MetaTable& source, const MetaTable& target, cons
   read.found_by_key = is_row_key(target, key_names);
   Planner planner(source, target, read, space_weight);
   planner.prefixes = key_prefixes(target, key_names);
+  if (!read.found_by_key) planner.carry_texts();
   planner.plan(read.key_positions, read.found_by_key);
   return read;
 }

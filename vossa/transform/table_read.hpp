@@ -15,6 +15,15 @@ class MetaTable;
 
 namespace orvandel::vossa::transform {
 
+// A text column of a table whose rows are found by all their values, read a second time as its own
+// bytes in the target's character set (supports::database::CarriedBytes): through the session's
+// utf8mb4 two stored texts may read alike ('?' for what utf8mb4 has no character for).
+struct CarriedColumn {
+  std::size_t column = 0;    // the compared column
+  std::size_t position = 0;  // where its bytes come in a row read
+  std::string charset;       // the target column's
+};
+
 // How one table pair is read for its comparison: the columns compared (the source's under the
 // target's names, in the target's order), what orders and pairs the rows of both sides, and how a
 // row of the target is found again.
@@ -42,6 +51,8 @@ struct TableRead {
   // The FLOAT columns of each side, read exactly (supports::database::ExactRead), by the names they
   // are read under, with the names they have in their table.
   std::map<std::string, std::string> source_rounded, target_rounded;
+  // The texts whose own bytes order, pair and find the rows (only where rows are not found by a key).
+  std::vector<CarriedColumn> carried;
 
   std::size_t shown() const { return pairs.size(); }
 };

@@ -300,6 +300,7 @@ void UserdataSynchronizer::compare(Compared& compared, const Connection& source_
   compared.write = TableWrite{compared.schema, compared.target,    columns,          read.target_rounded,
                               target_meta,     read.key_positions, read.found_by_key};
   compared.write.was_empty = target.read() == 0;
+  compared.write.carried = read.carried;
   compared.source_rows = finish_model(source_kept, read.source_rounded, read.source.schema, compared.source,
                                       compared.target, compared.source_meta.get(), read);
   compared.target_rows = finish_model(target_kept, read.target_rounded, compared.schema, compared.target,

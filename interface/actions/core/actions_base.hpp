@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
+#include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
 #include <glibmm/variant.h>
+#include <sigc++/connection.h>
 
 namespace Gtk {
 class Widget;
@@ -35,7 +38,9 @@ class ActionManager;
 // current_workspace() and current_worksheet() walk from the application to the page in front.
 // A page group (the editors', the worksheet's, the data grid's) is made with its page, holds it
 // typed, and is attached to it: GTK finds it from the page's buttons and menus, and its keys act
-// while the focus is inside the page. The manager keeps one page group made without a page, only
+// while the focus is inside the page. Its actions' enabled state follows the page (a clean page's
+// Save, a running page's Execute are insensitive), and they end with the page: once it closes, an
+// action held elsewhere does nothing. The manager keeps one page group made without a page, only
 // to list and save its keys. No group casts to a class of the shell.
 class ActionsBase {
 public:
@@ -50,8 +55,15 @@ public:
   void initialize(ActionManager& manager) { on_initialize(manager); }
   // Inserts a page group on its page under the group's name, answers the group's keys (as the
   // application binds them now) while the focus is inside the page, and keeps the group as long
-  // as the page.
+  // as the page. When the page closes (its cancellable, for a worksheet) or is destroyed, the group
+  // is released.
   static void attach(Gtk::Widget& page, std::shared_ptr<ActionsBase> group);
+  // The group `name` attached to `page`; null when none is, or it was released.
+  static std::shared_ptr<ActionsBase> attached(Gtk::Widget& page, const std::string& name);
+  // Ends the group's commands: each goes insensitive and leaves the group, its handler never runs
+  // again, and the group stops following its page.
+  void release();
+  bool get_released() const { return m_closing->is_cancelled(); }
   // Whether the group acts on one page (see attach) rather than on the window.
   bool get_per_page() const { return m_per_page; }
 
@@ -87,6 +99,14 @@ protected:
   // Adds an action with nothing behind it yet: its key is listed and saved like any other, and
   // its buttons and menu items stay insensitive.
   void add_unavailable(const std::string& name);
+  // Adds a prepared action (a parameter and a state of its own); `handler` runs on activation
+  // while the group is not released.
+  void add_action(const Glib::RefPtr<Gio::SimpleAction>& action, std::function<void(const Glib::VariantBase&)> handler);
+  // Makes the action `name` sensitive or not; nothing for a name the group lacks.
+  void set_enabled(const std::string& name, bool enabled);
+  // Keeps a connection to the page's signals (the page's state the actions follow) until the group
+  // is released: the page may outlive its group.
+  void follow(sigc::connection connection) { m_followed.push_back(std::move(connection)); }
 
   std::string m_name = "win";
   Glib::ustring m_title;
@@ -99,6 +119,9 @@ protected:
 
 private:
   WorkspaceSource m_workspace_source;
+  // Cancelled by release(): the actions' handlers run only before.
+  Glib::RefPtr<Gio::Cancellable> m_closing = Gio::Cancellable::create();
+  std::vector<sigc::connection> m_followed;
 };
 
 }  // namespace orvandel::interface::actions::core

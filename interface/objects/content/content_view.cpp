@@ -41,6 +41,7 @@
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
+#include "vossa/supports/database/carried_bytes.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/supports/database/table_engine.hpp"
 
@@ -77,8 +78,9 @@ struct Page {
   std::string sql;
 };
 
-// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: its UPDATE or
-// DELETE would find a row holding '?', or none. Each probe with the name of its row.
+// A row without a key whose texts hold what utf8mb4 cannot show reads as '?' there: unless it
+// carries those texts' own bytes from the page's read, its UPDATE or DELETE would find a row holding
+// '?', or none. Each probe with the name of its row.
 std::vector<std::pair<std::string, std::string>> lookalike_probes(
     const std::vector<datagrid::GridChanges::Change>& changes, const TableModel& origin,
     const vossa::contracts::database::IBuildable& builder) {
@@ -236,6 +238,13 @@ void ContentView::show_error(const std::string& format, const std::string& messa
   dialogs::MessageBox::error(*this, Glib::ustring::compose(format, message), "");
 }
 
+void ContentView::set_reading(bool reading) {
+  if (reading == m_reading) return;
+  m_reading = reading;
+  m_grid->set_reading(reading);
+  m_signal_reading.emit(reading);
+}
+
 void ContentView::initialize(const Connection& connection, const std::string& database, const std::string& schema,
                              const std::string& object, const std::string& extend) {
   Worksheet::initialize(connection, database, schema, object, extend);
@@ -249,6 +258,7 @@ void ContentView::initialize(const Connection& connection, const std::string& da
   if (!connection) return;
   auto meta = m_meta_table;
   auto* raw = connection.get();
+  set_reading(true);
   connection->run_async<bool>(
       [raw, meta] {
         raw->adapter()->fill_meta_object(*meta, true, true);
@@ -262,6 +272,8 @@ void ContentView::initialize(const Connection& connection, const std::string& da
         }
         m_builder->initialize(connection, m_meta_table);
         m_initialized = true;
+        // The first page's read takes over; should it not start, nothing is read.
+        set_reading(false);
         build_content_view_async("*", "", "", 1, m_page_size, {});
       },
       get_cancellable());
@@ -279,14 +291,18 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   auto statement = connection->statement();
   const std::string count_sql = statement->show_effected(get_database(), get_schema(), m_object, wheres);
   std::map<std::string, std::string> rounded;
-  const std::string page_sql = statement->show_content(get_database(), get_schema(), m_object,
-                                                       exact_columns(columns, rounded), wheres, orders, offset, limit);
-  // The user sees the query as written, not the exact reading of its FLOAT columns.
-  const std::string shown_sql = rounded.empty() ? page_sql
-                                                : statement->show_content(get_database(), get_schema(), m_object,
-                                                                          columns, wheres, orders, offset, limit);
+  std::vector<std::size_t> carried;
+  const std::string page_sql = statement->show_content(
+      get_database(), get_schema(), m_object, exact_columns(columns, rounded, carried), wheres, orders, offset, limit);
+  // The user sees the query as written, not the exact reading of its FLOAT columns nor the bytes
+  // read beside its texts.
+  const std::string shown_sql =
+      rounded.empty() && carried.empty()
+          ? page_sql
+          : statement->show_content(get_database(), get_schema(), m_object, columns, wheres, orders, offset, limit);
   const std::string schema = get_schema(), table = m_object;
   const std::uint64_t generation = ++m_generation;
+  set_reading(true);
   // The count of an older load has no use any more.
   if (m_count_cancellable) m_count_cancellable->cancel();
   m_count_cancellable.reset();
@@ -296,18 +312,20 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   if (wheres != m_counted_wheres) m_rows_known = false;
   auto* raw = connection.get();
   connection->run_async<Page>(
-      [raw, page_sql, shown_sql, rounded, schema, table, meta = m_meta_table] {
+      [raw, page_sql, shown_sql, rounded, carried, schema, table, meta = m_meta_table] {
         Page result;
         result.model = raw->execute_as_model(page_sql, 1);
         if (!rounded.empty())
           result.model =
               vossa::supports::database::ExactRead::restore(*result.model, rounded, schema, table, meta.get());
+        if (!carried.empty()) result.model = vossa::supports::database::CarriedBytes::carry(*result.model, carried);
         result.sql = shown_sql;
         return result;
       },
       [this, generation, page, limit, wheres, count_sql, callback](const std::shared_ptr<AsyncResult<Page>>& result) {
         // A later load has been asked for: its answer counts, not this one.
         if (generation != m_generation) return complete(callback);
+        set_reading(false);
         Page loaded;
         try {
           loaded = result->get();
@@ -458,11 +476,20 @@ void ContentView::describe_columns(TableModel& model) const {
   }
 }
 
-std::string ContentView::exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const {
+std::string ContentView::exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded,
+                                       std::vector<std::size_t>& carried) const {
+  using vossa::supports::database::CarriedBytes;
   using vossa::supports::database::ExactRead;
   if (!m_meta_table) return columns;
   const auto& metas = m_meta_table->get_columns();
-  if (std::none_of(metas.begin(), metas.end(), [](const auto& column) { return ExactRead::is_rounded(*column); }))
+  // Without a primary key a row is found by all its values (a unique key may hold NULL).
+  const bool keyless =
+      std::none_of(metas.begin(), metas.end(), [](const auto& column) { return column->get_is_primary_key(); });
+  auto blurs = [keyless](const model::meta::MetaColumn& column) {
+    return keyless && CarriedBytes::may_blur(column.get_charset());
+  };
+  if (std::none_of(metas.begin(), metas.end(),
+                   [&](const auto& column) { return ExactRead::is_rounded(*column) || blurs(*column); }))
     return columns;
   std::vector<std::string> names;
   if (columns == "*") {
@@ -474,15 +501,24 @@ std::string ContentView::exact_columns(const std::string& columns, std::map<std:
   } else {
     return columns;
   }
-  std::string list;
-  for (const auto& name : names) {
+  std::string list, bytes;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto& name = names[i];
     auto meta =
         std::find_if(metas.begin(), metas.end(), [&](const auto& column) { return column->get_name() == name; });
     const bool is_rounded = meta != metas.end() && ExactRead::is_rounded(**meta);
     if (is_rounded) rounded[name] = name;
     list += (list.empty() ? "" : ", ") + ExactRead::item(name, is_rounded);
+    if (meta != metas.end() && blurs(**meta)) {
+      carried.push_back(i);
+      bytes += ", " + CarriedBytes::item(name);
+    }
   }
-  return list.empty() ? columns : list;
+  if (list.empty()) {
+    carried.clear();
+    return columns;
+  }
+  return list + bytes;
 }
 
 void ContentView::save_async(AsyncCallback<void> callback) {

@@ -10,6 +10,7 @@
 
 #include <giomm/cancellable.h>
 #include <glibmm/refptr.h>
+#include <sigc++/signal.h>
 
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/ikeeps_place.hpp"
@@ -89,6 +90,10 @@ public:
   int get_page_size() const { return m_page_size; }
   // True once the columns are read and the first page load has been started.
   bool get_initialized() const { return m_initialized; }
+  // While the page reads its columns or the rows of the last page asked for, until that read
+  // answers or fails (an older read's answer ends nothing); the count that follows is no read.
+  bool get_reading() const { return m_reading; }
+  sigc::signal<void(bool)>& signal_reading() { return m_signal_reading; }
 
 private:
   void page_request_handler(int page, int limit);
@@ -99,9 +104,13 @@ private:
   // the members of an ENUM or SET.
   void describe_columns(orvandel::model::data::TableModel& model) const;
   // The select list of a page for `columns` ("*" or the builder's choice): a FLOAT read exactly,
-  // its name put into `rounded` for ExactRead::restore.
-  std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const;
+  // its name put into `rounded` for ExactRead::restore; on a table without a primary key, the own
+  // bytes of each text its reading may blur after the list, the places of their columns put into
+  // `carried` for CarriedBytes::carry.
+  std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded,
+                            std::vector<std::size_t>& carried) const;
   void show_error(const std::string& format, const std::string& message);
+  void set_reading(bool reading);
   template <class Wizard> void open_wizard();
   void count_async(const std::string& count_sql, const std::string& wheres, int limit, std::uint64_t generation);
   // A save's changes and what became of them.
@@ -126,6 +135,8 @@ private:
   int m_pages = 0;
   int m_page_size = 1000;
   bool m_initialized = false;
+  bool m_reading = false;
+  sigc::signal<void(bool)> m_signal_reading;
   // Each load takes a number; an answer to an older load than the last is dropped.
   std::uint64_t m_generation = 0;
   // The count follows the page on the worker; a newer load cancels it, which also stops it on the

@@ -104,12 +104,6 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());
 
-  m_execute.signal_clicked().connect([this] { m_execute.activate_action("query.execute"); });
-  m_stop.signal_clicked().connect([this] { m_stop.activate_action("query.stop"); });
-  signal_running().connect([this](bool running) {
-    m_execute.set_sensitive(!running);
-    m_stop.set_sensitive(running);
-  });
   signal_command_executed().connect([this](const std::string& statements) {
     m_message = vossa::supports::database::SqlText::mask_secrets(statements);
   });

@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
@@ -110,9 +111,9 @@ void ScriptPage::generate() {
           auto shown = result->get();
           m_script_file.clear();
           m_head = shown.whole ? std::string() : std::move(shown.text);
+          m_note = shown.whole ? std::string() : _("-- The script goes on: Write script writes it whole to a file.\n");
           button_write.set_visible(!shown.whole);
-          show_text(shown.whole ? shown.text
-                                : m_head + _("-- The script goes on: Write script writes it whole to a file.\n"));
+          show_text(shown.whole ? shown.text : m_head + m_note);
           m_state = PageState::COMPLETED;
           // The structure is read anew for every script: the output page may run this one.
           if (m_transform.get_mode() == TransformMode::SynchronizeStructure && m_transform.output_page)
@@ -137,6 +138,33 @@ void ScriptPage::show_text(const std::string& text) {
   editor.set_text(text);
 }
 
+// Only the note after the head changes, and within its line: set again whole, or edited across a
+// line end, the text view drops what it laid out of every line and lays out the head's
+// megabyte-long INSERT lines anew, which holds the window for seconds. A head the user edited is
+// shown afresh.
+void ScriptPage::show_note(const std::string& note) {
+  const std::string shown = m_head + m_note;
+  const auto ends_line = [](const std::string& text) { return !text.empty() && text.back() == '\n'; };
+  if (!ends_line(m_note) || !ends_line(note) ||
+      (shown.size() > PLAIN_BYTES) != (m_head.size() + note.size() > PLAIN_BYTES) || editor.get_text() != shown) {
+    m_note = note;
+    show_text(m_head + note);
+    return;
+  }
+  auto* buffer = GTK_TEXT_BUFFER(editor.buffer);
+  GtkTextIter from, end;
+  gtk_text_buffer_get_iter_at_offset(buffer, &from, static_cast<int>(g_utf8_strlen(m_head.data(), m_head.size())));
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_iter_backward_char(&end);
+  gchar* valid = g_utf8_make_valid(note.data(), static_cast<gssize>(note.size() - 1));
+  gtk_text_buffer_begin_user_action(buffer);
+  gtk_text_buffer_delete(buffer, &from, &end);
+  gtk_text_buffer_insert(buffer, &from, valid, -1);
+  gtk_text_buffer_end_user_action(buffer);
+  g_free(valid);
+  m_note = note;
+}
+
 void ScriptPage::write_script() {
   auto engine = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(m_transform.get_transformer());
   if (!engine || m_generating || m_head.empty()) return;
@@ -159,8 +187,7 @@ void ScriptPage::write_script() {
           const auto written = result->get();
           m_script_file = written.first;
           button_write.set_visible(false);
-          show_text(m_head +
-                    Glib::ustring::compose(_("-- The script goes on: %1 statements, %2 bytes in all, are in %3\n"),
+          show_note(Glib::ustring::compose(_("-- The script goes on: %1 statements, %2 bytes in all, are in %3\n"),
                                            written.second.statements, written.second.bytes, m_script_file)
                         .raw());
           if (m_again) generate();

@@ -53,6 +53,8 @@ public:
 private:
   ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
   void show_text(const std::string& text);
+  // Shows `note` after the head in place of the one shown.
+  void show_note(const std::string& note);
 
   TransformAssistant& m_transform;
   bool m_generating = false;
@@ -60,6 +62,8 @@ private:
   std::string m_script_file;
   // The part shown of a script shown in part; empty when it is shown whole.
   std::string m_head;
+  // What follows the head on the page.
+  std::string m_note;
 };
 
 }  // namespace orvandel::interface::storages::transform

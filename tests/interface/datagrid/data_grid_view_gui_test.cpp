@@ -8,6 +8,7 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/multiselection.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/textview.h>
 
 #include "interface/datagrid/grid_cell.hpp"
@@ -15,6 +16,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::datagrid::data_grid_view_gui_test {
@@ -150,6 +152,44 @@ TEST_F(DataGridViewTest, PagingButtonsRequestPagesWithinTheResult) {
   const std::vector<std::pair<int, int>> expected = {{3, 500},  {2, 500}, {1, 500},  {3, 500}, {1, 1000},
                                                      {5, 1000}, {1, 200}, {1, 1000}, {2, 1000}};
   EXPECT_EQ(requests, expected);
+}
+
+// Every spin button below `root`, in widget order.
+void collect_spins(Gtk::Widget& root, std::vector<Gtk::SpinButton*>& spins) {
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* spin = dynamic_cast<Gtk::SpinButton*>(child)) spins.push_back(spin);
+    else collect_spins(*child, spins);
+  }
+}
+
+TEST_F(DataGridViewTest, ThePageNumbersMenuShowsThePageShownAndGoesToTheTypedOne) {
+  grid->initialize(setting::UserSetting::create(), false);
+  watch_pages();
+  grid->load(people());
+  grid->update_page_info(12000, 500, 24, 4);
+  // Made when the user first opens it, after the page was shown.
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(grid->get_page_number().gobj())));
+  GtkWidget* go = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    go = tests::find_button(GTK_WIDGET(grid->gobj()), "Go");
+    return go && gtk_widget_get_mapped(go);
+  }));
+  std::vector<Gtk::SpinButton*> spins;
+  collect_spins(*Glib::wrap(gtk_widget_get_ancestor(go, GTK_TYPE_POPOVER)), spins);
+  ASSERT_EQ(spins.size(), 2u);
+  auto &limit = *spins[0], &number = *spins[1];
+  EXPECT_EQ(limit.get_value(), 500);
+  EXPECT_EQ(number.get_value(), 4);
+  // A page shown while it is open shows in it too.
+  grid->update_page_info(12000, 200, 60, 9);
+  EXPECT_EQ(limit.get_value(), 200);
+  EXPECT_EQ(number.get_value(), 9);
+
+  limit.set_value(300);
+  number.set_text("7");
+  ASSERT_TRUE(tests::pointer_click(go));
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), std::make_pair(7, 300));
 }
 
 TEST_F(DataGridViewTest, ReadOnlyAndEditableToolbars) {

@@ -256,11 +256,16 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
     }
     ASSERT_TRUE(type_all(c.keys));
     ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+    // What the popup showed when Enter went, and what changed it from then on, for a failure's message.
+    const auto shown = highlighted();
+    PopupChanges changes(popup_list());
     ASSERT_TRUE(key("Return"));
     if (c.caps_lock) {
       ASSERT_TRUE(key("Caps_Lock"));
     }
-    EXPECT_TRUE(iterate_until([&] { return text() == std::string(c.typed) + "\n"; })) << text();
+    EXPECT_TRUE(iterate_until([&] { return text() == std::string(c.typed) + "\n"; }))
+        << text() << "; highlighted at Enter: " << shown.name << (shown.first ? " (first)" : "")
+        << "; the popup:" << changes.log;
   }
 
   m_view->set_text("");
@@ -269,6 +274,25 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(iterate_until([&] { return text().size() > 4u; })) << text();
   EXPECT_EQ(text().find('\n'), std::string::npos) << text();
+}
+
+// A keyword and Enter typed in a burst, as a fast typist does, still end the line.
+TEST_F(KeywordEnter, EnterRightAfterTheKeywordEndsTheLine) {
+  // Either way the popup shows from the second letter on, and Enter comes right after the last.
+  for (const int apart : {5, 60})
+    for (const char* word : {"BEGIN", "begin", "UPDATE"}) {
+      SCOPED_TRACE(std::string(word) + ", keys " + std::to_string(apart) + " ms apart");
+      m_view->set_text("");
+      std::vector<std::string> keys;
+      for (const char* letter = word; *letter; ++letter) keys.emplace_back(1, *letter);
+      keys.emplace_back("Return");
+      ASSERT_TRUE(tests::press_keys_in_a_row(keys, apart));
+      tests::settle();
+      EXPECT_EQ(text(), std::string(word) + "\n");
+      if (popup_shown()) {
+        ASSERT_TRUE(key("Escape"));
+      }
+    }
 }
 
 // The word typed in full is the row highlighted first, and Enter after it ends the line; Down moves

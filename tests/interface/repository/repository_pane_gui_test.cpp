@@ -54,6 +54,16 @@ GtkWidget* expander_of(GtkWidget* root, const Row& row) {
   return nullptr;
 }
 
+// The column's title button: a press on it sorts the tree.
+GtkWidget* column_title(GtkWidget* root) {
+  if (g_strcmp0(gtk_widget_get_css_name(root), "button") == 0 && gtk_widget_get_parent(root) &&
+      g_strcmp0(gtk_widget_get_css_name(gtk_widget_get_parent(root)), "header") == 0)
+    return root;
+  for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (auto* found = column_title(child)) return found;
+  return nullptr;
+}
+
 class RepositoryPaneGui : public tests::SqlPageTest {
 protected:
   void SetUp() override {
@@ -116,7 +126,9 @@ TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSli
   // Closed and opened again with presses on its arrow, it fills again.
   auto press_arrow = [&] {
     GtkWidget* arrow = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] { return (arrow = expander_of(GTK_WIDGET(m_pane->gobj()), tables)); }));
+    // The view may put its place back after the last slice: the arrow is pressed once it shows.
+    ASSERT_TRUE(tests::iterate_until(
+        [&] { return (arrow = expander_of(GTK_WIDGET(m_pane->gobj()), tables)) && gtk_widget_get_mapped(arrow); }));
     ASSERT_TRUE(tests::pointer_click(arrow)) << tests::last_press_trace();
   };
   press_arrow();
@@ -132,6 +144,78 @@ TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSli
   EXPECT_FALSE(tables->get_child_row(TABLES - 1));
   EXPECT_TRUE(m_pane->tree_list_locate(tables, table_name(TABLES - 1), false));
   EXPECT_EQ(child_names(tables), all);
+}
+
+// A press on the column's title sorts by name with each node's members kept under it, also those
+// of a node that fills while the tree is sorted.
+TEST_F(RepositoryPaneGui, TheTitleSortsMembersUnderTheirNodeAlsoWhileANodeFills) {
+  m_pane->initialize_async(*m_workspace, m_connection, {});
+  Row tables;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    auto database = m_pane->tree_list_locate(nullptr, m_db.database(), false);
+    tables = database ? m_pane->tree_list_locate(database, "Tables", false) : nullptr;
+    return tables && tables->get_expanded() && !m_pane->is_loading();
+  }));
+  // The names of the shown rows from `tables` on, as long as they are its members.
+  auto shown_members = [&] {
+    const auto& shown = m_pane->get_selection();
+    std::vector<std::string> names;
+    guint at = 0;
+    while (at < shown->get_n_items() && std::dynamic_pointer_cast<Gtk::TreeListRow>(shown->get_object(at)) != tables)
+      ++at;
+    for (++at; at < shown->get_n_items(); ++at) {
+      auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(shown->get_object(at));
+      if (!row || row->get_parent() != tables) break;
+      names.push_back(MetaItem::object_of(row->get_item())->get_name());
+    }
+    return names;
+  };
+  std::vector<std::string> ascending;
+  for (int i = 0; i < TABLES; ++i) ascending.push_back(table_name(i));
+  const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+  ASSERT_EQ(shown_members(), ascending);
+
+  GtkWidget* title = column_title(GTK_WIDGET(m_pane->gobj()));
+  ASSERT_TRUE(title);
+  ASSERT_TRUE(tests::pointer_click(title)) << tests::last_press_trace();
+  ASSERT_TRUE(tests::pointer_click(title)) << tests::last_press_trace();
+  ASSERT_TRUE(tests::iterate_until([&] { return shown_members() == descending; }));
+
+  tables->set_expanded(false);
+  tables->set_expanded(true);
+  EXPECT_TRUE(m_pane->is_loading());
+  ASSERT_TRUE(tests::iterate_until([&] { return !m_pane->is_loading(); }));
+  EXPECT_EQ(shown_members(), descending);
+}
+
+// A refresh while a node still fills reads it again: the old members stop coming, and the node,
+// opened again, holds what the server holds now, each once.
+TEST_F(RepositoryPaneGui, ARefreshWhileANodeFillsShowsTheServersMembersOnce) {
+  m_pane->initialize_async(*m_workspace, m_connection, {});
+  auto tables_node = [&]() -> Row {
+    auto database = m_pane->tree_list_locate(nullptr, m_db.database(), false);
+    return database ? m_pane->tree_list_locate(database, "Tables", false) : nullptr;
+  };
+  Row tables;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    tables = tables_node();
+    return tables && tables->get_expanded() && !m_pane->is_loading();
+  }));
+  m_db.sql("DROP TABLE t005; CREATE TABLE zz_new (id INT)");
+  std::vector<std::string> now;
+  for (int i = 0; i < TABLES; ++i)
+    if (i != 5) now.push_back(table_name(i));
+  now.push_back("zz_new");
+
+  tables->set_expanded(false);
+  tables->set_expanded(true);
+  ASSERT_TRUE(m_pane->is_loading());
+  m_pane->tree_list_refresh(tables);
+  ASSERT_TRUE(tests::iterate_until([&] {
+    tables = tables_node();
+    return tables && tables->get_expanded() && !m_pane->is_loading() && tables->get_child_row(0);
+  }));
+  EXPECT_EQ(child_names(tables), now);
 }
 
 }  // namespace

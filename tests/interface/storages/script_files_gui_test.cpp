@@ -1,6 +1,8 @@
 // A data synchronisation's script too long to show is written whole to the cache folder when asked;
 // each one goes when the script is generated again and when the wizard is closed, so none piles up
 // there.
+#include <algorithm>
+
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 
@@ -11,7 +13,9 @@
 #include "interface/storages/Transform/tables_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/stall_watch.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/transform/work_folder.hpp"
@@ -74,10 +78,29 @@ TEST_F(ScriptFilesTest, ALongScriptsFileGoesWhenItIsMadeAgainAndWhenTheWizardClo
   ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(script->get_script_file().empty());
   EXPECT_EQ(files(), 0u);
+  // Showing the head lays out its megabyte-long INSERT lines whole, seconds on a loaded machine: the
+  // press waits for that. Once the file is written only the note after the head may be laid out
+  // again, which the watch over the press and the write's end holds to the usual bound.
   auto write = [&] {
-    EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(script->button_write.gobj())));
-    EXPECT_TRUE(tests::iterate_until([&] { return !script->get_script_file().empty() && !script->get_generating(); },
-                                     std::chrono::seconds(60)));
+    EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(wizard->gobj()), std::chrono::seconds(60)));
+    EXPECT_TRUE(tests::settle(std::chrono::seconds(60)));
+    const std::string before = script->editor.get_text();
+    const std::string head = before.substr(0, before.rfind("-- The script goes on"));
+    {
+      tests::StallWatch watch("Write script and the note it leaves");
+      EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(script->button_write.gobj())));
+      EXPECT_TRUE(tests::iterate_until([&] { return !script->get_script_file().empty() && !script->get_generating(); },
+                                       std::chrono::seconds(60)));
+      EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(wizard->gobj())));
+    }
+    // The head stays as it was; only the note names the file.
+    const std::string after = script->editor.get_text();
+    EXPECT_TRUE(after.compare(0, head.size(), head) == 0);
+    const std::string note = after.substr(std::min(head.size(), after.size()));
+    EXPECT_TRUE(note.starts_with("-- The script goes on: ") &&
+                note.ends_with(" are in " + script->get_script_file() + "\n"))
+        << note;
+    EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 1) << note;
     return script->get_script_file();
   };
   const std::string first = write();

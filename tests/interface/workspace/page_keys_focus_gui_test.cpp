@@ -443,6 +443,12 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
     auto set_editor_text = [](objects::Worksheet& page, const std::string& text) {
       dynamic_cast<contracts::IViewExecutable&>(page).get_view_editor().set_text(text);
     };
+    // A worksheet saves only what was changed: the edit comes first.
+    auto edited_asks_for_file = [&](objects::Worksheet& page, int serial) {
+      set_editor_text(page, "SELECT " + std::to_string(serial) + " AS edited");
+      EXPECT_TRUE(page.get_dirty());
+      return asks_for_file(page, serial);
+    };
     auto runs_editor = [&](objects::Worksheet& page) {
       EXPECT_TRUE(ready(page));
       return runs(page);
@@ -484,7 +490,7 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
              auto* grid = grid_of(page);
              return grid ? cell_in(GTK_WIDGET(grid->get_grid().gobj())) : nullptr;
            }}},
-         asks_for_file,
+         edited_asks_for_file,
          [&](objects::Worksheet& page) {
            dynamic_cast<objects::QueryView&>(page).set_sql("SELECT 1 AS one");
            return runs(page);

@@ -1,5 +1,6 @@
 #include "marnel/data/table_model.hpp"
 
+#include <cstring>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,51 @@ TEST(TableModel, ModelsKeepTheirSourceAndColumns) {
   set->get_tables().push_back(model);
   EXPECT_EQ(set->find_table("orders"), by_name);
   EXPECT_FALSE(set->find_table("missing"));
+}
+
+// A text's own bytes, read beside it, stay with its row while the cell holds the value read with
+// them: through the row's object, edits of its other cells, a copy, its removal; a value put in its
+// place, or changed in place, has bytes of its own.
+TEST(TableModel, CarriedBytesStayWithTheValueReadWithThem) {
+  auto model = TableModel::create_with_columns(
+      {ColumnModel::create_full("k", DataType::INT), ColumnModel::create_full("c", DataType::STRING)});
+  model->set_carried_columns({1});
+  const std::string sjis("a\x81\xad\x62");
+  const char* rows[][3] = {{"1", "a?b", sjis.c_str()}, {"2", nullptr, nullptr}, {"3", "", ""}};
+  for (auto& cells : rows) {
+    std::size_t lengths[] = {1, cells[1] ? std::strlen(cells[1]) : 0, cells[2] ? std::strlen(cells[2]) : 0};
+    model->append_text_row(cells, lengths);
+  }
+  // The carried cells are no column and no value.
+  EXPECT_EQ(model->get_n_columns(), 2u);
+  EXPECT_EQ(model->get_row(0)->get_n_values(), 2u);
+  EXPECT_FALSE(model->get_value_at(2, 0));
+  EXPECT_FALSE(model->get_text_at(2, 0));
+  EXPECT_EQ(model->get_row(0)->get_carried_at(1), sjis);
+  EXPECT_FALSE(model->get_row(0)->get_carried_at(0));
+  EXPECT_FALSE(model->get_row(1)->get_carried_at(1));
+  EXPECT_EQ(model->get_row(2)->get_carried_at(1), "");
+
+  auto row = model->get_row(0);
+  row->set_value_at(0, ValueInt32::create(5));
+  EXPECT_EQ(row->get_carried_at(1), sjis);
+  EXPECT_EQ(row->clone()->get_carried_at(1), sjis);
+  model->remove(0);
+  EXPECT_EQ(row->get_carried_at(1), sjis);
+  // An edit taken back puts the value read in place again.
+  auto read = row->get_value_at(1);
+  row->set_value_at(1, ValueString::create("a?b"));
+  EXPECT_FALSE(row->get_carried_at(1));
+  EXPECT_FALSE(row->clone()->get_carried_at(1));
+  row->set_value_at(1, read);
+  EXPECT_EQ(row->get_carried_at(1), sjis);
+
+  auto stored = model->get_row(1);
+  std::dynamic_pointer_cast<ValueString>(stored->get_value_at(1))->set_itsvalue("y");
+  EXPECT_FALSE(stored->get_carried_at(1));
+  EXPECT_FALSE(stored->clone()->get_carried_at(1));
+  stored->set_version(ROW_UPDATED);
+  EXPECT_FALSE(stored->get_carried_at(1));
 }
 
 }  // namespace

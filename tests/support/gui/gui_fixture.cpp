@@ -92,14 +92,14 @@ bool ensure_gtk() {
   return ready;
 }
 
-bool frame_painted(GtkWidget* widget) {
+bool frame_painted(GtkWidget* widget, std::chrono::milliseconds limit) {
   GdkFrameClock* clock = widget ? gtk_widget_get_frame_clock(widget) : nullptr;
   if (!clock) return false;
   int frames = 0;
   const gulong handler =
       g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
   gtk_widget_queue_draw(GTK_WIDGET(gtk_widget_get_native(widget)));
-  const bool done = iterate_until([&] { return frames > 0; }, std::chrono::seconds(5));
+  const bool done = iterate_until([&] { return frames > 0; }, limit);
   g_signal_handler_disconnect(clock, handler);
   return done;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ bool ensure_gtk();
 std::string save_screen_png(const std::string& name);
 
 // Waits until the window of `widget` has laid out and painted a frame after the call: what was
-// changed before it is then in place on screen. False when no frame came (the window is not shown).
-bool frame_painted(GtkWidget* widget);
+// changed before it is then in place on screen. False when no frame came within `limit` (the
+// window is not shown).
+bool frame_painted(GtkWidget* widget, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // Waits until `window` is mapped, has its size and has painted a frame: what is shown over it (a
 // message box, a popover) takes its size and place from it. False when it never got there.

@@ -8,6 +8,8 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
+#include "tests/support/gui/loop_gaps.hpp"
+#include "tests/support/gui/stall_watch.hpp"
 #include "tests/support/main_loop.hpp"
 
 // Last: the X headers define macros that the C++ headers above must not see.
@@ -21,6 +23,7 @@ bool spawn_xdotool(const std::vector<std::string>& args, GPid& pid) {
   std::vector<const char*> argv{"xdotool"};
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
+  LoopHeld held;
   // Descriptors left open let GLib spawn without a fork: a fork copies the test's page tables and
   // makes its next writes fault, a pause of the main loop that a test of the program's own pauses
   // would count.
@@ -59,7 +62,10 @@ bool xdotool_loop_held(const std::vector<std::string>& args) {
   GPid pid = 0;
   if (!spawn_xdotool(args, pid)) return false;
   int status = -1;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  {
+    LoopHeld held;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   g_spawn_close_pid(pid);
   // Its first round trip brings what xdotool made into the connection's queue before the loop runs
@@ -76,7 +82,10 @@ void take_display_events() {
     return;
   }
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  XSync(xdisplay, False);
+  {
+    LoopHeld held;
+    XSync(xdisplay, False);
+  }
   // Nothing left in the connection's queue and nothing ready in the main loop. The limit only
   // stops a loop that is never idle (an animation), whose events have long been handled by then.
   iterate_until([&] { return XPending(xdisplay) == 0 && !context->pending(); }, std::chrono::seconds(2));
@@ -94,9 +103,22 @@ bool focus_window(GtkWidget* widget) {
          iterate_until([&] { return gtk_window_is_active(window); });
 }
 
-bool press_keys(const std::string& keys) { return xdotool({"key", keys}); }
+bool press_keys(const std::string& keys) {
+  StallWatch watch("key \"" + keys + "\" to " + focus_described());
+  return xdotool({"key", keys});
+}
+
+bool press_keys_in_a_row(const std::vector<std::string>& keys, int delay_ms) {
+  std::string named;
+  for (const auto& key : keys) named += (named.empty() ? "" : " ") + key;
+  StallWatch watch("keys \"" + named + "\" to " + focus_described());
+  std::vector<std::string> args{"key", "--delay", std::to_string(delay_ms)};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return xdotool(args);
+}
 
 bool type_text(const std::string& text, int delay_ms) {
+  StallWatch watch("typing \"" + text + "\" to " + focus_described());
   // "--": a text that begins with "-" ("-1.5") is typed, not read as an option.
   return xdotool({"type", "--delay", std::to_string(delay_ms), "--", text});
 }

@@ -25,6 +25,10 @@ bool focus_window(GtkWidget* widget);
 // Presses and releases the keys `keys` (xdotool's names joined by "+": "ctrl+q", "Return")
 // through the display, to whatever has the keyboard focus; the keys have been handled on return.
 bool press_keys(const std::string& keys);
+// Presses and releases each of `keys` (xdotool's names) in turn through the display, `delay_ms`
+// apart, in one go, as a fast typist does; the keys have been handled on return. ("\n" typed with
+// type_text is not the Return a keyboard's Enter gives: the editor took it for no Enter.)
+bool press_keys_in_a_row(const std::vector<std::string>& keys, int delay_ms);
 // Types `text` a key at a time through the display, pausing `delay_ms` between keys as a person
 // does; the keys have been handled on return.
 bool type_text(const std::string& text, int delay_ms = 60);

@@ -13,6 +13,8 @@
 
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/loop_gaps.hpp"
+#include "tests/support/gui/stall_watch.hpp"
 #include "tests/support/main_loop.hpp"
 
 // Last: the X headers define macros that the C++ headers above must not see.
@@ -60,6 +62,7 @@ bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& scr
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   Window child = 0;
   int root_x = 0, root_y = 0;
+  LoopHeld held;
   XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), 0, 0, &root_x, &root_y,
                         &child);
   screen_x = root_x + static_cast<int>(std::lround(shift_x + in_native.x));
@@ -69,6 +72,7 @@ bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& scr
 
 // A corner of the screen outside `window`; none when the window covers the screen.
 std::optional<std::pair<int, int>> point_outside(Display* display, Window window) {
+  LoopHeld held;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
   Window child = 0;
@@ -383,8 +387,11 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   Window under = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!ours && std::chrono::steady_clock::now() < deadline) {
-    XRaiseWindow(display, window);
-    XSync(display, False);
+    {
+      LoopHeld held;
+      XRaiseWindow(display, window);
+      XSync(display, False);
+    }
     // The pointer comes in from outside the window, as a hand moves it there: after a menu closed
     // under the pointer, GTK passed on no press in the window until the pointer entered it again.
     if ((outside && !xdotool({"mousemove", std::to_string(outside->first), std::to_string(outside->second)})) ||
@@ -393,7 +400,10 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
     Window root = 0;
     int root_x = 0, root_y = 0, child_x = 0, child_y = 0;
     unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &under, &root_x, &root_y, &child_x, &child_y, &mask);
+    {
+      LoopHeld held;
+      XQueryPointer(display, DefaultRootWindow(display), &root, &under, &root_x, &root_y, &child_x, &child_y, &mask);
+    }
     ours = under == window;
     if (!ours) frame_painted(widget);
   }
@@ -465,6 +475,8 @@ const std::string& last_press_trace() { return press_trace; }
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, int count) {
   if (!GTK_IS_WIDGET(widget)) return refused(widget, "no widget"), false;
   Held held(widget);
+  StallWatch watch("press of button " + std::to_string(button) +
+                   (count > 1 ? " (" + std::to_string(count) + " times)" : "") + " on " + described(widget));
   std::string why;
   bool retry = true;
   for (int attempt = 0; attempt < 3 && retry; ++attempt)

@@ -95,6 +95,14 @@ bool press_shortcut(GtkWidget* widget, const std::string& trigger) {
   return done;
 }
 
+GtkWidget* route_shortcut(GtkWidget* window, const std::string& trigger) {
+  g_return_val_if_fail(GTK_IS_WINDOW(window), nullptr);
+  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+  for (GtkWidget* widget = focus ? focus : window; widget; widget = gtk_widget_get_parent(widget))
+    if (press_shortcut(widget, trigger)) return widget;
+  return nullptr;
+}
+
 bool press_key(GtkWidget* widget, unsigned keyval) {
   GListModel* controllers = gtk_widget_observe_controllers(widget);
   gboolean handled = FALSE;

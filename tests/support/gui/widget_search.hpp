@@ -24,6 +24,10 @@ void click(GtkWidget* button);
 // Activates the shortcut of `widget` triggered by `trigger` ("Escape", "Return"), or the action of
 // its key groups bound to it, as a key press would; false when the widget has no such shortcut.
 bool press_shortcut(GtkWidget* widget, const std::string& trigger);
+// Routes a key press of `trigger` in `window` as GTK bubbles it, without the display: from the
+// widget that has the keyboard focus up to the window, the first whose shortcuts or key groups take
+// it runs its action. That widget, or null when none took the key.
+GtkWidget* route_shortcut(GtkWidget* window, const std::string& trigger);
 // Hands a press of `keyval` to the key controllers of `widget` itself, as a key press that reaches
 // it would; true when one of them handled it.
 bool press_key(GtkWidget* widget, unsigned keyval);

@@ -132,7 +132,8 @@ public:
                                       const model::data::RowModel& edited) const = 0;
   // The SELECT that finds a row this connection reads as `row` (each text read as utf8mb4) but which
   // build_with_row would not find: a text holding bytes its character set has and utf8mb4 cannot show
-  // reads as '?', so such a row and one holding '?' cannot be told apart. Empty when a key finds the row.
+  // reads as '?', so such a row and one holding '?' cannot be told apart. Empty when a key finds the row
+  // or each of its texts is found by the own bytes it carries (RowModel::get_carried_at).
   virtual std::string build_lookalike_probe(const model::data::TableModel& model,
                                             const model::data::RowModel& row) const = 0;
   // The INSERT of a row that writes only the columns flagged in `written` (a column past its end

@@ -33,4 +33,10 @@ std::string RowMatch::condition(const std::string& quoted, model::data::DataType
          ") AS BINARY)";
 }
 
+std::string RowMatch::bytes_condition(const std::string& quoted, std::string_view bytes) {
+  std::string sql = "CAST(" + quoted + " AS BINARY)=X'";
+  builder_text::append_hex(sql, bytes);
+  return sql + "'";
+}
+
 }  // namespace orvandel::vossa::supports::database

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "marnel/data/data_type.hpp"
 
@@ -19,6 +20,9 @@ public:
   // `=` (which an index serves) and, for text, the same bytes: the column's own, and the literal's
   // in the column's character set.
   static std::string condition(const std::string& quoted, model::data::DataType type, const std::string& literal);
+  // The condition that text column `quoted` holds `bytes` in its own character set, as
+  // CarriedBytes::item read them: the one exact form for a text its reading made '?' of.
+  static std::string bytes_condition(const std::string& quoted, std::string_view bytes);
   // Whether values of kind `type` compare under a collation, equal to values of other characters.
   static bool by_collation(model::data::DataType type);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include <glib.h>
@@ -231,6 +232,8 @@ struct RowLiterals {
   std::vector<bool> nulls;
   // The kind of each value, which decides how it is compared.
   std::vector<DataType> types;
+  // A text's own bytes where the row carries them (the page read them beside the text).
+  std::vector<std::optional<std::string>> carried;
 };
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -280,6 +283,8 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
     // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
     result.literals.push_back(null ? "NULL" : builder.value_literal(*value));
     result.compared.push_back(null ? "NULL" : builder.compared_literal(*value));
+    auto bytes = null || !RowMatch::by_collation(result.types.back()) ? std::nullopt : row.get_carried_at(i);
+    result.carried.push_back(bytes ? std::optional<std::string>(*bytes) : std::nullopt);
   }
   return result;
 }
@@ -325,6 +330,7 @@ std::string key_condition(const SqlBuilder& builder, const RowLiterals& values, 
     where += where.empty() ? " WHERE " : " AND ";
     const std::string name = builder.quote_id_names({values.names[i]}, "");
     if (values.nulls[i]) where += name + " IS NULL";
+    else if (key.limit_one && values.carried[i]) where += RowMatch::bytes_condition(name, *values.carried[i]);
     else if (key.limit_one) where += RowMatch::condition(name, values.types[i], values.compared[i]);
     else where += name + "=" + values.compared[i];
   }
@@ -422,6 +428,13 @@ std::string SqlBuilder::build_lookalike_probe(const model::data::TableModel& mod
     const std::string& literal = values.compared[i];
     shown += shown.empty() ? " WHERE " : " AND ";
     exact += exact.empty() ? "" : " AND ";
+    // A text found by the bytes it carries is told apart from every other.
+    if (values.carried[i]) {
+      const std::string own = RowMatch::bytes_condition(name, *values.carried[i]);
+      exact += own;
+      shown += own;
+      continue;
+    }
     exact += RowMatch::condition(name, values.types[i], literal);
     if (values.nulls[i] || !RowMatch::by_collation(values.types[i]))
       shown += RowMatch::condition(name, values.types[i], literal);

@@ -111,7 +111,7 @@ TEST_F(ContentViewTest, ATitlesClickShowsItsArrowAndWhichRowsItOrdered) {
   auto* note = tests::find_label(GTK_WIDGET(grid.gobj()), "Ordered:");
   EXPECT_TRUE(!note || !gtk_widget_get_visible(note));
   auto label_at = [&](guint position) {
-    auto row = std::dynamic_pointer_cast<model::data::RowModel>(grid.get_selector().get_object(position));
+    auto row = std::dynamic_pointer_cast<RowModel>(grid.get_selector().get_object(position));
     return row ? row->get_value_at(1)->to_string() : std::string();
   };
   EXPECT_EQ(label_at(1), "row 2");

@@ -71,10 +71,10 @@ TEST_F(KeylessRows, EditsAndDeletesFindTheRowShownByItsBytes) {
   EXPECT_EQ(collation_rows::lines(sql(collation_rows::shown("nokey"))), collation_rows::lines(expected));
 }
 
-// sjis holds bytes (81 AD) that utf8mb4 cannot show: the connection reads that row as 'a?b', as it
-// reads the row holding 'a?b'. Its save is refused rather than landing on the other row; a row whose
-// text reads back as itself ('\xe3\x82\xa2', sjis 83 41) saves.
-TEST_F(KeylessRows, ARowThatReadsAsAnotherIsRefusedNotMistaken) {
+// sjis holds bytes (81 AD) that utf8mb4 cannot show: the connection reads the first row as 'a?b',
+// as it reads the second. The page reads each text's own bytes beside it, and each edit lands on
+// its own row; so does a second edit of a row the page has saved.
+TEST_F(KeylessRows, RowsThatReadAlikeAreEachFoundByTheirOwnBytes) {
   sql("CREATE TABLE sj (k INT, c VARCHAR(10) CHARACTER SET sjis); "
       "INSERT INTO sj VALUES (1, X'6181AD62'), (1, 'a?b'), (2, X'8341')");
   auto& page = open("sj");
@@ -82,28 +82,32 @@ TEST_F(KeylessRows, ARowThatReadsAsAnotherIsRefusedNotMistaken) {
   grid.set_submit_mode("cache");
   ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
   const std::string held = "SELECT k, HEX(c) FROM sj ORDER BY HEX(c)";
+  auto holding = [&](const std::string& bytes) {
+    auto model = page.get_model();
+    for (guint r = 0; r < model->get_n_rows(); ++r)
+      if (model->get_row(r)->get_carried_at(1) == bytes) return model->get_row(r);
+    return Row();
+  };
+  auto save = [&] {
+    ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Save")));
+    drain();
+    EXPECT_EQ(close_message_boxes(), 0);
+    EXPECT_FALSE(grid.get_data_dirty());
+  };
+  // The page shows neither the bytes nor a column for them.
+  ASSERT_EQ(page.get_model()->get_n_columns(), 2u);
+  auto pairs = holding("a\x81\xad\x62"), marks = holding("a?b");
+  ASSERT_TRUE(pairs && marks);
+  EXPECT_EQ(text_of(pairs, 1), "a?b");
 
-  auto shown = row_holding(page, "2", 1, "\xe3\x82\xa2");
-  ASSERT_TRUE(shown);
-  type_over(grid, shown, 0, "3");
-  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Save")));
-  drain();
-  EXPECT_EQ(close_message_boxes(), 0);
-  EXPECT_EQ(sql(held), "1\t613F62\n1\t6181AD62\n3\t8341\n");
-
-  // The first the page shows: the sjis bytes.
-  auto lookalike = row_holding(page, "1", 1, "a?b");
-  ASSERT_TRUE(lookalike);
-  type_over(grid, lookalike, 0, "5");
-  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Save")));
-  const auto box = take_box();
-  EXPECT_NE((box.heading + box.body).find("cannot be told apart from other rows"), std::string::npos)
-      << box.heading << "\n"
-      << box.body;
-  drain();
-  EXPECT_TRUE(grid.get_data_dirty());
+  type_over(grid, pairs, 0, "5");
+  save();
   // A second session reads what the server holds.
-  EXPECT_EQ(sql(held), "1\t613F62\n1\t6181AD62\n3\t8341\n");
+  EXPECT_EQ(sql(held), "1\t613F62\n5\t6181AD62\n2\t8341\n");
+  type_over(grid, marks, 0, "6");
+  type_over(grid, pairs, 0, "7");
+  save();
+  EXPECT_EQ(sql(held), "6\t613F62\n7\t6181AD62\n2\t8341\n");
 }
 
 }  // namespace

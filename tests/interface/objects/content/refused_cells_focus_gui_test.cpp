@@ -2,63 +2,21 @@
 // cells and buttons, keys from the display's keyboard): every refused cell stays marked until it is
 // mended or the edits are discarded, Save names it and writes nothing, the notice is read under the
 // rows at any width, and a file pasted into a cell never stops the window.
-#include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include <adwaita.h>
 #include <gdkmm/clipboard.h>
-#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/text.h>
 #include <pangomm/layout.h>
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/loop_gaps.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::objects::refused_cells_focus_gui_test {
 namespace {
-
-// The longest time the main loop went without turning while it was watched, less the time its
-// thread waited for a processor meanwhile: a loaded machine stretches every pause by that wait, and
-// only what the program did (worked or blocked) is its own.
-class LoopGaps {
-public:
-  LoopGaps() {
-    m_tick = Glib::signal_timeout().connect(
-        [this] {
-          const auto now = std::chrono::steady_clock::now();
-          const auto queued = waited();
-          m_longest = std::max(m_longest, (now - m_last) - (queued - m_queued));
-          m_last = now;
-          m_queued = queued;
-          return true;
-        },
-        5, Glib::PRIORITY_HIGH);
-  }
-  ~LoopGaps() { m_tick.disconnect(); }
-  void restart() {
-    m_last = std::chrono::steady_clock::now();
-    m_queued = waited();
-    m_longest = {};
-  }
-  std::chrono::milliseconds longest() const { return std::chrono::duration_cast<std::chrono::milliseconds>(m_longest); }
-
-private:
-  // How long this thread has waited to run, in all (the kernel's scheduler statistics).
-  static std::chrono::nanoseconds waited() {
-    std::ifstream stat("/proc/thread-self/schedstat");
-    long long running = 0, waiting = 0;
-    stat >> running >> waiting;
-    return std::chrono::nanoseconds(waiting);
-  }
-
-  sigc::connection m_tick;
-  std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-  std::chrono::nanoseconds m_queued = waited();
-  std::chrono::steady_clock::duration m_longest{};
-};
 
 // What a pasted text may hold the main loop for. A cell that laid out the whole text, or a number
 // read whole, would hold it for seconds.
@@ -107,7 +65,7 @@ protected:
         !tests::iterate_until([&] { return cell->get_editing(); }))
       return false;
     grid.get_clipboard()->set_text(text);
-    LoopGaps gaps;
+    tests::LoopGaps gaps;
     const bool ended = tests::press_keys("ctrl+v") &&
                        tests::iterate_until([&] { return !cell->get_editing(); }, std::chrono::seconds(60));
     // What the paste left queued runs too: a long pause there counts.
@@ -313,7 +271,7 @@ TEST_F(RefusedCellsFocus, TenMegabytesPastedKeepTheWindowResponsive) {
   ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
   const std::string digits(10 * 1024 * 1024, '7');
   const std::string quoted = "7777777777777777777777777777777777777777\u2026";
-  LoopGaps gaps;
+  tests::LoopGaps gaps;
   const struct {
     const char* column;
     const char* notice;

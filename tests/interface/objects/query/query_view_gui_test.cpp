@@ -156,8 +156,9 @@ TEST_F(QueryViewTest, StopEndsTheRunAndExecuteWaitsMeanwhile) {
   EXPECT_TRUE(m_view->is_running());
   EXPECT_FALSE(execute.get_sensitive());
   EXPECT_TRUE(stop.get_sensitive());
-  // F5 again starts nothing while the statement runs.
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
+  // F5 again starts nothing while the statement runs: Execute is insensitive, so the page lets the
+  // key go.
+  EXPECT_FALSE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   auto runs = [&] {
     const auto text = messages();
     std::size_t count = 0;

@@ -218,6 +218,12 @@ std::u16string key_of(const std::string& name) {
   const char* at = name.c_str();
   const char* end = at + name.size();
   while (at < end) {
+    // ASCII needs no decoding and no search of the table: only a-z weigh as other characters.
+    if (const auto byte = static_cast<unsigned char>(*at); byte < 0x80) {
+      key.push_back(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
+      ++at;
+      continue;
+    }
     gunichar c = g_utf8_get_char_validated(at, end - at);
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
       key.push_back(UNKNOWN);
@@ -257,8 +263,9 @@ std::vector<std::size_t> catalogue_order(const std::vector<std::string>& names) 
   for (const auto& name : names) keys.push_back(key_of(name));
   std::vector<std::size_t> order(names.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t x, std::size_t y) { return less(keys[x], names[x], keys[y], names[y]); });
+  auto before = [&](std::size_t x, std::size_t y) { return less(keys[x], names[x], keys[y], names[y]); };
+  // The server mostly lists names in this order already, and a check costs a fraction of a sort.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
   return order;
 }
 
