@@ -223,17 +223,21 @@ void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detai
   if (schema.is_filled()) return;
   const std::string name = literal(schema.get_name());
   // SHOW FULL TABLES reads the names and kinds without opening the tables, as the catalogue's
-  // TABLES would; the order its query gave them is kept here.
+  // TABLES would; the order its query gave them is kept here. Its rows are read as they come, not
+  // made into a result model first: a database of tens of thousands of tables paid for that twice.
   std::vector<std::string> names;
   std::vector<bool> views;
   try {
-    auto listed = query("SHOW FULL TABLES FROM " + SqlText::quote_identifier(schema.get_name()) + ";");
-    for (unsigned row = 0; row < listed.size(); ++row) {
-      const std::string kind = listed.text(1, row);
+    prepare_reading();
+    auto listed =
+        connection()->execute_reader("SHOW FULL TABLES FROM " + SqlText::quote_identifier(schema.get_name()) + ";");
+    while (listed->read()) {
+      const auto kind = listed->get_text(1).value_or("");
       if (kind != "BASE TABLE" && kind != "VIEW" && kind != "SYSTEM VIEW") continue;
-      names.push_back(listed.text(0, row));
+      names.emplace_back(listed->get_text(0).value_or(""));
       views.push_back(kind != "BASE TABLE");
     }
+    listed->close();
   } catch (const Glib::Error& error) {
     // A database dropped since, or one the account may not see, lists nothing.
     if (error.code() != NO_SUCH_DATABASE && error.code() != DATABASE_DENIED) throw;
