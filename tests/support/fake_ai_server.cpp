@@ -293,28 +293,15 @@ bool FakeAiServer::wait_released(Connection& connection) {
   return released;
 }
 
-void FakeAiServer::serve(std::shared_ptr<Connection> connection) {
-  // The connection closes when its answer ends: a streamed answer ends with it.
-  struct Forget {
-    FakeAiServer* server;
-    Connection* connection;
-    ~Forget() {
-      std::lock_guard guard(server->m_lock);
-      std::erase_if(server->m_connections, [this](const auto& c) { return c.get() == connection; });
-    }
-  } forget{this, connection.get()};
-  if (m_tls) {
-    connection->ssl = SSL_new(static_cast<SSL_CTX*>(m_tls_context));
-    SSL_set_fd(connection->ssl, connection->fd);
-    if (SSL_accept(connection->ssl) <= 0) return;  // a client that refused the certificate
-  }
-  // The request: headers, an interim answer to "Expect: 100-continue", the body.
+// The request: headers, an interim answer to "Expect: 100-continue", the body; none when the client
+// went before it was whole.
+std::optional<FakeAiServer::Request> FakeAiServer::read_request(Connection& connection) {
   std::string data;
   char buffer[16384];
   std::size_t header_end = std::string::npos;
   while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-    const long got = connection->read(buffer, sizeof buffer);
-    if (got <= 0) return;
+    const long got = connection.read(buffer, sizeof buffer);
+    if (got <= 0) return std::nullopt;
     data.append(buffer, static_cast<std::size_t>(got));
   }
   Request request;
@@ -336,13 +323,75 @@ void FakeAiServer::serve(std::shared_ptr<Connection> connection) {
   }
   request.body = data.substr(header_end + 4);
   if (request.headers.count("expect") && request.body.size() < length &&
-      !connection->write("HTTP/1.1 100 Continue\r\n\r\n"))
-    return;
+      !connection.write("HTTP/1.1 100 Continue\r\n\r\n"))
+    return std::nullopt;
   while (request.body.size() < length) {
-    const long got = connection->read(buffer, sizeof buffer);
-    if (got <= 0) return;
+    const long got = connection.read(buffer, sizeof buffer);
+    if (got <= 0) return std::nullopt;
     request.body.append(buffer, static_cast<std::size_t>(got));
   }
+  return request;
+}
+
+// Writes the answer's events as the script says: in bursts, in writes of a size, held after some.
+// False when the client went.
+bool FakeAiServer::stream_events(Connection& connection, const std::string& model, const Script& script) {
+  // Events are cut from the whole stream, so that a write may end anywhere inside one.
+  const std::string end = script.crlf ? "\r\n" : "\n";
+  std::vector<std::string> events;
+  {
+    const std::string whole = stream(model, script);
+    const std::string separator = end + end;
+    std::size_t start = 0;
+    for (std::size_t at; (at = whole.find(separator, start)) != std::string::npos; start = at + separator.size())
+      events.push_back(whole.substr(start, at + separator.size() - start));
+  }
+  auto next_burst = std::chrono::steady_clock::now();
+  std::string pending;
+  int sent = 0;
+  auto flush = [&](bool all) {
+    while (!pending.empty() && (all || (script.write_size && pending.size() >= script.write_size))) {
+      const std::size_t size = script.write_size ? std::min(script.write_size, pending.size()) : pending.size();
+      if (!connection.write(pending.data(), size)) return false;
+      pending.erase(0, size);
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (script.hold_after > 0 && sent == script.hold_after) {
+      if (!flush(true) || !wait_released(connection)) return false;
+    }
+    pending += events[i];
+    if (events[i].find("data: ") != std::string::npos) ++sent, ++m_events_sent;
+    if (!script.write_size && !flush(true)) return false;
+    if (script.write_size && !flush(false)) return false;
+    if (script.burst > 0 && sent % script.burst == 0) {
+      if (!flush(true)) return false;
+      next_burst += script.burst_interval;
+      std::this_thread::sleep_until(next_burst);
+    }
+  }
+  return flush(true);
+}
+
+void FakeAiServer::serve(std::shared_ptr<Connection> connection) {
+  // The connection closes when its answer ends: a streamed answer ends with it.
+  struct Forget {
+    FakeAiServer* server;
+    Connection* connection;
+    ~Forget() {
+      std::lock_guard guard(server->m_lock);
+      std::erase_if(server->m_connections, [this](const auto& c) { return c.get() == connection; });
+    }
+  } forget{this, connection.get()};
+  if (m_tls) {
+    connection->ssl = SSL_new(static_cast<SSL_CTX*>(m_tls_context));
+    SSL_set_fd(connection->ssl, connection->fd);
+    if (SSL_accept(connection->ssl) <= 0) return;  // a client that refused the certificate
+  }
+  auto read = read_request(*connection);
+  if (!read) return;
+  Request request = std::move(*read);
   Script script;
   std::vector<std::string> models;
   {
@@ -415,54 +464,7 @@ void FakeAiServer::serve(std::shared_ptr<Connection> connection) {
     ++m_abandoned;
     return;
   }
-  // Events are cut from the whole stream, so that a write may end anywhere inside one.
-  const std::string end = script.crlf ? "\r\n" : "\n";
-  std::vector<std::string> events;
-  {
-    const std::string whole = stream(model, script);
-    const std::string separator = end + end;
-    std::size_t start = 0;
-    for (std::size_t at; (at = whole.find(separator, start)) != std::string::npos; start = at + separator.size())
-      events.push_back(whole.substr(start, at + separator.size() - start));
-  }
-  auto next_burst = std::chrono::steady_clock::now();
-  std::string pending;
-  int sent = 0;
-  auto flush = [&](bool all) {
-    while (!pending.empty() && (all || (script.write_size && pending.size() >= script.write_size))) {
-      const std::size_t size = script.write_size ? std::min(script.write_size, pending.size()) : pending.size();
-      if (!connection->write(pending.data(), size)) return false;
-      pending.erase(0, size);
-    }
-    return true;
-  };
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (script.hold_after > 0 && sent == script.hold_after) {
-      if (!flush(true) || !wait_released(*connection)) {
-        ++m_abandoned;
-        return;
-      }
-    }
-    pending += events[i];
-    if (events[i].find("data: ") != std::string::npos) ++sent, ++m_events_sent;
-    if (!script.write_size && !flush(true)) {
-      ++m_abandoned;
-      return;
-    }
-    if (script.write_size && !flush(false)) {
-      ++m_abandoned;
-      return;
-    }
-    if (script.burst > 0 && sent % script.burst == 0) {
-      if (!flush(true)) {
-        ++m_abandoned;
-        return;
-      }
-      next_burst += script.burst_interval;
-      std::this_thread::sleep_until(next_burst);
-    }
-  }
-  if (!flush(true)) {
+  if (!stream_events(*connection, model, script)) {
     ++m_abandoned;
     return;
   }

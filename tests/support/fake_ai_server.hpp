@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,8 @@ private:
   struct Connection;
   void accept_loop();
   void serve(std::shared_ptr<Connection> connection);
+  std::optional<Request> read_request(Connection& connection);
+  bool stream_events(Connection& connection, const std::string& model, const Script& script);
   bool wait_released(Connection& connection);
   std::string answer_object(const std::string& model, const std::string& content) const;
   std::string error_body(const std::string& message) const;
