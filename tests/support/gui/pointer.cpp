@@ -465,6 +465,11 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   // the presses can no longer join it, as a hand would.
   if (count > 1 && witness.most_counted() > 0 && witness.most_counted() < count)
     return why = "GTK counted the presses apart", retry = true, false;
+  // A widget's click gesture forgets its last press on a timer of the main loop; on a loaded machine
+  // the timer may not have run before the next press came, and GTK takes a single click for the
+  // second of a double click. A hand clicks again after a moment: so does this.
+  if (count == 1 && witness.most_counted() > 1)
+    return why = "GTK joined the press to the one before", retry = true, false;
   return true;
 }
 
