@@ -69,6 +69,95 @@ GtkWidget* button_with_tooltip(GtkWidget* root, const std::string& tooltip) {
   });
 }
 
+// The first mapped widget below `root` that `match` accepts.
+GtkWidget* shown_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  return find_widget(root, [&](GtkWidget* widget) { return gtk_widget_get_mapped(widget) && match(widget); });
+}
+
+// A press near the start of a widget: the first line of an editor, whose middle may lie under
+// its bars.
+bool click_near_start(GtkWidget* widget) {
+  // A part just shown gets its size with the next frame.
+  if (!iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
+    return false;
+  const double x = std::min(30, gtk_widget_get_width(widget) / 2), y = std::min(8, gtk_widget_get_height(widget) / 2);
+  return tests::pointer_click_at(widget, x, y);
+}
+
+// The heading of a message box left open, or "".
+std::string message_heading() {
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) {
+      const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj()));
+      return heading ? heading : "?";
+    }
+  return "";
+}
+
+using Check = std::function<bool()>;
+// A part of a page that a press reaches.
+using Part = std::function<GtkWidget*(objects::Worksheet&)>;
+// What is typed into the clicked part before Ctrl+S, and says when the server has it.
+using Typed = std::function<Check(objects::Worksheet&, int serial)>;
+
+// A part of a page the Ctrl+S / F5 test clicks; `typed` none for a part that is only clicked.
+struct Clicked {
+  const char* name;
+  Part part;
+  Typed typed = {};
+};
+
+// A kind of page for the Ctrl+S / F5 test: how it opens and the parts clicked in it.
+struct KeysCase {
+  const char* kind;
+  std::function<bool()> open;
+  std::vector<Clicked> parts;
+  // Leaves a change for Ctrl+S, different each time (`serial`); says when it is saved.
+  Typed pending;
+  // Readies the page for F5 and says when it ran; none for a page that does not run.
+  std::function<Check(objects::Worksheet&)> run;
+};
+
+GtkWidget* editor_of(objects::Worksheet& page) {
+  auto* executable = dynamic_cast<contracts::IViewExecutable*>(&page);
+  return executable ? GTK_WIDGET(executable->get_view_editor().editor) : nullptr;
+}
+
+// Whether an object editor has read its object and saves nothing; any other page at once.
+bool editor_ready(objects::Worksheet& page) {
+  auto* editor = dynamic_cast<objects::ObjectEditor*>(&page);
+  return iterate_until([&] { return !editor || (editor->get_ready() && !editor->get_saving()); },
+                       std::chrono::seconds(20));
+}
+
+void set_editor_text(objects::Worksheet& page, const std::string& text) {
+  dynamic_cast<contracts::IViewExecutable&>(page).get_view_editor().set_text(text);
+}
+
+objects::WorkPage* page_at(objects::Worksheet& page, int position) {
+  auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
+  auto* made = editor.get_page(position);
+  EXPECT_TRUE(iterate_until([&] { return editor.get_page_ready(position); }));
+  return made;
+}
+
+void show_book_page(objects::Worksheet& page, int position) {
+  auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
+  auto* shown = page_at(page, position);
+  editor.get_book().set_current_page(position);
+  EXPECT_TRUE(iterate_until([&] { return shown && shown->get_mapped() && shown->get_width() > 0; }));
+}
+
+GtkWidget* cell_in(GtkWidget* root) {
+  return shown_widget(
+      root, [](GtkWidget* widget) { return dynamic_cast<datagrid::GridCell*>(Glib::wrap(widget)) != nullptr; });
+}
+
+datagrid::DataGridView* grid_of(objects::Worksheet& page) {
+  auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(&page);
+  return sheet ? sheet->get_datagrid() : nullptr;
+}
+
 // The workspace of one connection in the running application, its tree settled on a database of
 // tables, views and routines; keys come from the display and go to the window's focus.
 class PageKeys : public tests::GuiTest {
@@ -250,10 +339,52 @@ protected:
                  : nullptr;
   }
 
+  // What each kind of page of the Ctrl+S / F5 test is.
+  std::vector<KeysCase> running_cases(Workspace& workspace);
+  std::vector<KeysCase> code_cases(Workspace& workspace);
+  std::vector<KeysCase> design_cases(Workspace& workspace);
+
+  // A save that asks where to write the file.
+  Typed asks_for_file() {
+    return [this](objects::Worksheet&, int) {
+      const auto before = m_asked.size();
+      return Check(
+          [this, before] { return m_asked.size() > before && m_asked.back().mode == helpers::FilePicker::Mode::SAVE; });
+    };
+  }
+  // A worksheet saves only what was changed: the edit comes first.
+  Typed edited_asks_for_file() {
+    return [this](objects::Worksheet& page, int serial) {
+      set_editor_text(page, "SELECT " + std::to_string(serial) + " AS edited");
+      EXPECT_TRUE(page.get_dirty());
+      return asks_for_file()(page, serial);
+    };
+  }
+  // An editor's text saved: `query` reads back what the server has, which holds `expected`.
+  Typed saves_text(std::function<void(objects::Worksheet&, const std::string&)> write, std::string query,
+                   std::function<std::string(int)> text, std::function<std::string(int)> expected) {
+    return [=, this](objects::Worksheet& page, int serial) {
+      EXPECT_TRUE(editor_ready(page));
+      write(page, text(serial));
+      EXPECT_TRUE(page.get_dirty());
+      auto* editor = dynamic_cast<objects::ObjectEditor*>(&page);
+      return Check([=, this, &page] {
+        return !page.get_dirty() && (!editor || !editor->get_saving()) &&
+               ask(query).find(expected(serial)) != std::string::npos;
+      });
+    };
+  }
+  static Check runs_when_ready(objects::Worksheet& page) {
+    EXPECT_TRUE(editor_ready(page));
+    return runs(page);
+  }
+
   tests::ServerAccount m_account;
   const std::string m_db = "ot_keys_" + std::to_string(getpid());
   std::unique_ptr<tests::TempFolder> m_install;
   std::vector<helpers::FilePicker::Request> m_asked;
+  // The id of the next row another client inserts.
+  int m_next_id = 10;
 };
 
 // Each kind of page that answers Ctrl+S or F5 does so as soon as it is opened the way a user opens
@@ -357,29 +488,185 @@ TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
   ASSERT_EQ(status, 0);
 }
 
-// The first mapped widget below `root` that `match` accepts.
-GtkWidget* shown_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
-  return find_widget(root, [&](GtkWidget* widget) { return gtk_widget_get_mapped(widget) && match(widget); });
+// The pages of the Ctrl+S / F5 test that run: a worksheet and a table's data.
+std::vector<KeysCase> PageKeys::running_cases(Workspace& workspace) {
+  GtkWidget* toolbar = GTK_WIDGET(workspace.get_toolbar().gobj());
+  Part result_cell = [](objects::Worksheet& page) {
+    auto* grid = grid_of(page);
+    return grid ? cell_in(GTK_WIDGET(grid->get_grid().gobj())) : nullptr;
+  };
+  return {
+      {"QueryView",
+       [toolbar] {
+         GtkWidget* split = button_with_tooltip(toolbar, "Create query view");
+         return split && tests::pointer_click(gtk_widget_get_first_child(split));
+       },
+       {{"tab", tab_of}, {"editor", editor_of}, {"result cell", result_cell}},
+       edited_asks_for_file(),
+       [](objects::Worksheet& page) {
+         dynamic_cast<objects::QueryView&>(page).set_sql("SELECT 1 AS one");
+         return runs(page);
+       }},
+      {"ContentView",
+       [this, &workspace] { return open_from_tree(workspace, "items"); },
+       {{"tab", tab_of}, {"grid cell", result_cell}},
+       [this](objects::Worksheet& page, int serial) {
+         // Typed into the name of the first row and entered, as a user edits a cell.
+         auto* grid = grid_of(page);
+         EXPECT_TRUE(grid && iterate_until([&] { return rows_of(page) > 0; }, std::chrono::seconds(20)));
+         if (!grid) return Check([] { return false; });
+         grid->set_submit_mode("cache");
+         auto row = grid->get_model_active()->get_row(0);
+         GtkWidget* cell = shown_widget(GTK_WIDGET(grid->get_grid().gobj()), [&](GtkWidget* widget) {
+           auto* each = dynamic_cast<datagrid::GridCell*>(Glib::wrap(widget));
+           return each && each->get_row() == row && each->get_index() == 1;
+         });
+         auto* grid_cell = cell ? dynamic_cast<datagrid::GridCell*>(Glib::wrap(cell)) : nullptr;
+         EXPECT_TRUE(grid_cell && tests::pointer_click(cell) &&
+                     iterate_until([&] { return grid_cell->get_editing(); }));
+         const std::string text = "v" + std::to_string(serial);
+         EXPECT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(text) && tests::press_keys("Return"));
+         EXPECT_TRUE(iterate_until([&] { return page.get_dirty(); }));
+         const std::string id = row->get_value_at(0)->to_string();
+         return Check([=, this, &page] {
+           return !page.get_dirty() && ask("SELECT name FROM items WHERE id = " + id) == text + "\n";
+         });
+       },
+       [this](objects::Worksheet& page) {
+         EXPECT_TRUE(iterate_until([&] { return rows_of(page) > 0; }, std::chrono::seconds(20)));
+         const auto before = rows_of(page);
+         EXPECT_TRUE(tests::run_client(m_account, m_db,
+                                       "INSERT INTO items VALUES (" + std::to_string(m_next_id++) + ", 'more')")
+                         .ok);
+         return Check([&page, before] { return rows_of(page) > before; });
+       }},
+  };
 }
 
-// A press near the start of a widget: the first line of an editor, whose middle may lie under
-// its bars.
-bool click_near_start(GtkWidget* widget) {
-  // A part just shown gets its size with the next frame.
-  if (!iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
-    return false;
-  const double x = std::min(30, gtk_widget_get_width(widget) / 2), y = std::min(8, gtk_widget_get_height(widget) / 2);
-  return tests::pointer_click_at(widget, x, y);
+// The pages of the Ctrl+S / F5 test that edit an object's text: a view, a function, a procedure
+// and a trigger.
+std::vector<KeysCase> PageKeys::code_cases(Workspace& workspace) {
+  Workspace* shown = &workspace;
+  return {
+      {"StandardView",
+       [shown] { return edit_from_list(*shown, "Data view", "items_v"); },
+       {{"tab", tab_of}, {"definition", editor_of}},
+       saves_text(
+           set_editor_text,
+           "SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND "
+           "TABLE_NAME = 'items_v'",
+           [](int serial) { return "SELECT id, name, " + std::to_string(serial) + " AS k FROM items"; },
+           [](int serial) { return std::to_string(serial) + " AS `k`"; }),
+       runs_when_ready},
+      {"FunctionView",
+       [shown] { return edit_from_list(*shown, "Function and Procedure", "items_f"); },
+       {{"tab", tab_of}, {"definition", editor_of}},
+       saves_text(
+           set_editor_text, "SELECT items_f(0)", [](int serial) { return "RETURN a + " + std::to_string(serial); },
+           [](int serial) { return std::to_string(serial) + "\n"; }),
+       runs_when_ready},
+      {"ProcedureView",
+       [shown] { return edit_from_list(*shown, "Function and Procedure", "items_p"); },
+       {{"tab", tab_of}, {"definition", editor_of}},
+       saves_text(
+           set_editor_text, "CALL items_p()", [](int serial) { return "SELECT " + std::to_string(serial) + " AS n"; },
+           [](int serial) { return std::to_string(serial) + "\n"; }),
+       runs_when_ready},
+      {"TriggerView",
+       [this, shown] {
+         return shown->build_page(*shown->get_page_type("TriggerView"), "items_t", "orvandel-object-trigger", m_db,
+                                  m_db, "items_t", "", false, false) != nullptr;
+       },
+       {{"tab", tab_of},
+        {"body",
+         [](objects::Worksheet& page) {
+           show_book_page(page, 1);
+           auto* body = dynamic_cast<objects::CodePage*>(page_at(page, 1));
+           return body ? GTK_WIDGET(body->get_editor().editor) : nullptr;
+         }}},
+       saves_text(
+           [](objects::Worksheet& page, const std::string& text) {
+             if (auto* body = dynamic_cast<objects::CodePage*>(page_at(page, 1))) body->get_editor().set_text(text);
+           },
+           "SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+           "TRIGGER_NAME = 'items_t'",
+           [](int serial) { return "SET @t = " + std::to_string(serial); },
+           [](int serial) { return "@t = " + std::to_string(serial); }),
+       {}},
+  };
 }
 
-// The heading of a message box left open, or "".
-std::string message_heading() {
-  for (auto* window : Gtk::Window::list_toplevels())
-    if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) {
-      const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj()));
-      return heading ? heading : "?";
-    }
-  return "";
+// The pages of the Ctrl+S / F5 test that design: a model and a table.
+std::vector<KeysCase> PageKeys::design_cases(Workspace& workspace) {
+  GtkWidget* toolbar = GTK_WIDGET(workspace.get_toolbar().gobj());
+  Workspace* shown = &workspace;
+  return {
+      {"ModelView",
+       [toolbar] {
+         GtkWidget* model = button_with_tooltip(toolbar, "Entity relationship diagram");
+         return model && tests::pointer_click(model);
+       },
+       {{"tab", tab_of},
+        {"canvas",
+         [](objects::Worksheet& page) {
+           return GTK_WIDGET(dynamic_cast<model::ModelView&>(page).get_diagram().get_canvas().gobj());
+         }}},
+       asks_for_file(),
+       {}},
+      {"TableView",
+       [shown] { return edit_from_list(*shown, "Data table", "items"); },
+       {{"tab", tab_of},
+        {"column cell",
+         [](objects::Worksheet& page) -> GtkWidget* {
+           // The comment of the column "name", the last text cell of the second row.
+           show_book_page(page, 0);
+           auto* columns = dynamic_cast<objects::ListPage*>(page_at(page, 0));
+           auto rows = columns ? columns->get_rows() : objects::ListPage::MetaList{};
+           if (rows.size() < 2) return nullptr;
+           GtkWidget* last = nullptr;
+           find_widget(GTK_WIDGET(columns->get_view().gobj()), [&](GtkWidget* widget) {
+             auto* cell = dynamic_cast<objects::MetaCell*>(Glib::wrap(widget));
+             if (cell && gtk_widget_get_mapped(widget) && objects::MetaCells::object_of(*cell) == rows[1])
+               last = widget;
+             return false;
+           });
+           return last;
+         },
+         [this](objects::Worksheet& page, int serial) {
+           const std::string text = "n" + std::to_string(serial);
+           EXPECT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(text));
+           EXPECT_TRUE(iterate_until([&] { return page.get_dirty(); }));
+           return Check([=, this] {
+             return ask("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                        "TABLE_NAME = 'items' AND COLUMN_NAME = 'name'") == text + "\n";
+           });
+         }},
+        {"tab arrow",
+         [](objects::Worksheet& page) {
+           auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
+           return shown_widget(GTK_WIDGET(book.gobj()), [](GtkWidget* widget) {
+             return std::string_view(gtk_widget_get_css_name(widget)) == "arrow" &&
+                    gtk_widget_get_child_visible(widget) && gtk_widget_get_sensitive(widget);
+           });
+         }},
+        {"SQL Preview",
+         [](objects::Worksheet& page) {
+           auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
+           show_book_page(page, book.get_n_pages() - 1);
+           auto* preview = dynamic_cast<objects::ObjectEditor&>(page).get_preview();
+           return preview ? GTK_WIDGET(preview->get_editor().editor) : nullptr;
+         }}},
+       saves_text(
+           [](objects::Worksheet& page, const std::string& text) {
+             if (auto* comment = dynamic_cast<objects::CodePage*>(page_at(page, 6)))
+               comment->get_editor().set_text(text);
+           },
+           "SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+           "TABLE_NAME = 'items'",
+           [](int serial) { return "c" + std::to_string(serial); },
+           [](int serial) { return "c" + std::to_string(serial) + "\n"; }),
+       {}},
+  };
 }
 
 // Wherever a click puts the keyboard inside a page (its tab, its editor, a grid cell, the designer's
@@ -390,260 +677,9 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
     auto* window = app.get_workbench();
     auto* workspace = open_workspace(*window);
     ASSERT_NE(workspace, nullptr);
-    GtkWidget* toolbar = GTK_WIDGET(workspace->get_toolbar().gobj());
-
-    using Check = std::function<bool()>;
-    using Part = std::function<GtkWidget*(objects::Worksheet&)>;
-    // What is typed into the clicked part before Ctrl+S, and says when the server has it; none
-    // for a part that is only clicked.
-    using Typed = std::function<Check(objects::Worksheet&, int serial)>;
-    struct Clicked {
-      const char* name;
-      Part part;
-      Typed typed = {};
-    };
-    struct Case {
-      const char* kind;
-      std::function<bool()> open;
-      std::vector<Clicked> parts;
-      // Leaves a change for Ctrl+S, different each time (`serial`); says when it is saved.
-      std::function<Check(objects::Worksheet&, int serial)> pending;
-      // Readies the page for F5 and says when it ran; none for a page that does not run.
-      std::function<Check(objects::Worksheet&)> run;
-    };
-
-    auto editor_of = [](objects::Worksheet& page) -> GtkWidget* {
-      auto* executable = dynamic_cast<contracts::IViewExecutable*>(&page);
-      return executable ? GTK_WIDGET(executable->get_view_editor().editor) : nullptr;
-    };
-    auto ready = [](objects::Worksheet& page) {
-      auto* editor = dynamic_cast<objects::ObjectEditor*>(&page);
-      return iterate_until([&] { return !editor || (editor->get_ready() && !editor->get_saving()); },
-                           std::chrono::seconds(20));
-    };
-    auto asks_for_file = [&](objects::Worksheet&, int) {
-      const auto before = m_asked.size();
-      return Check(
-          [&, before] { return m_asked.size() > before && m_asked.back().mode == helpers::FilePicker::Mode::SAVE; });
-    };
-    // An editor's text saved: `query` reads back what the server has, which holds `expected`.
-    auto saves_text = [&](std::function<void(objects::Worksheet&, const std::string&)> write, std::string query,
-                          std::function<std::string(int)> text, std::function<std::string(int)> expected) {
-      return [=, this](objects::Worksheet& page, int serial) {
-        EXPECT_TRUE(ready(page));
-        write(page, text(serial));
-        EXPECT_TRUE(page.get_dirty());
-        auto* editor = dynamic_cast<objects::ObjectEditor*>(&page);
-        return Check([=, this, &page] {
-          return !page.get_dirty() && (!editor || !editor->get_saving()) &&
-                 ask(query).find(expected(serial)) != std::string::npos;
-        });
-      };
-    };
-    auto set_editor_text = [](objects::Worksheet& page, const std::string& text) {
-      dynamic_cast<contracts::IViewExecutable&>(page).get_view_editor().set_text(text);
-    };
-    // A worksheet saves only what was changed: the edit comes first.
-    auto edited_asks_for_file = [&](objects::Worksheet& page, int serial) {
-      set_editor_text(page, "SELECT " + std::to_string(serial) + " AS edited");
-      EXPECT_TRUE(page.get_dirty());
-      return asks_for_file(page, serial);
-    };
-    auto runs_editor = [&](objects::Worksheet& page) {
-      EXPECT_TRUE(ready(page));
-      return runs(page);
-    };
-    auto page_at = [](objects::Worksheet& page, int position) -> objects::WorkPage* {
-      auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
-      auto* made = editor.get_page(position);
-      EXPECT_TRUE(iterate_until([&] { return editor.get_page_ready(position); }));
-      return made;
-    };
-    auto show_book_page = [&](objects::Worksheet& page, int position) {
-      auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
-      auto* shown = page_at(page, position);
-      editor.get_book().set_current_page(position);
-      EXPECT_TRUE(iterate_until([&] { return shown && shown->get_mapped() && shown->get_width() > 0; }));
-    };
-    auto cell_in = [](GtkWidget* root) {
-      return shown_widget(
-          root, [](GtkWidget* widget) { return dynamic_cast<datagrid::GridCell*>(Glib::wrap(widget)) != nullptr; });
-    };
-    auto grid_of = [](objects::Worksheet& page) {
-      auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(&page);
-      return sheet ? sheet->get_datagrid() : nullptr;
-    };
-    Part tab = [&](objects::Worksheet& page) { return tab_of(page); };
-    Part editor = editor_of;
-    int next_id = 10;
-
-    const std::vector<Case> cases = {
-        {"QueryView",
-         [&] {
-           GtkWidget* split = button_with_tooltip(toolbar, "Create query view");
-           return split && tests::pointer_click(gtk_widget_get_first_child(split));
-         },
-         {{"tab", tab},
-          {"editor", editor},
-          {"result cell",
-           [&](objects::Worksheet& page) {
-             auto* grid = grid_of(page);
-             return grid ? cell_in(GTK_WIDGET(grid->get_grid().gobj())) : nullptr;
-           }}},
-         edited_asks_for_file,
-         [&](objects::Worksheet& page) {
-           dynamic_cast<objects::QueryView&>(page).set_sql("SELECT 1 AS one");
-           return runs(page);
-         }},
-        {"ContentView",
-         [&] { return open_from_tree(*workspace, "items"); },
-         {{"tab", tab},
-          {"grid cell",
-           [&](objects::Worksheet& page) {
-             auto* grid = grid_of(page);
-             return grid ? cell_in(GTK_WIDGET(grid->get_grid().gobj())) : nullptr;
-           }}},
-         [&](objects::Worksheet& page, int serial) {
-           // Typed into the name of the first row and entered, as a user edits a cell.
-           auto* grid = grid_of(page);
-           EXPECT_TRUE(grid && iterate_until([&] { return rows_of(page) > 0; }, std::chrono::seconds(20)));
-           if (!grid) return Check([] { return false; });
-           grid->set_submit_mode("cache");
-           auto row = grid->get_model_active()->get_row(0);
-           GtkWidget* cell = shown_widget(GTK_WIDGET(grid->get_grid().gobj()), [&](GtkWidget* widget) {
-             auto* each = dynamic_cast<datagrid::GridCell*>(Glib::wrap(widget));
-             return each && each->get_row() == row && each->get_index() == 1;
-           });
-           auto* grid_cell = cell ? dynamic_cast<datagrid::GridCell*>(Glib::wrap(cell)) : nullptr;
-           EXPECT_TRUE(grid_cell && tests::pointer_click(cell) &&
-                       iterate_until([&] { return grid_cell->get_editing(); }));
-           const std::string text = "v" + std::to_string(serial);
-           EXPECT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(text) && tests::press_keys("Return"));
-           EXPECT_TRUE(iterate_until([&] { return page.get_dirty(); }));
-           const std::string id = row->get_value_at(0)->to_string();
-           return Check([=, this, &page] {
-             return !page.get_dirty() && ask("SELECT name FROM items WHERE id = " + id) == text + "\n";
-           });
-         },
-         [&](objects::Worksheet& page) {
-           EXPECT_TRUE(iterate_until([&] { return rows_of(page) > 0; }, std::chrono::seconds(20)));
-           const auto before = rows_of(page);
-           EXPECT_TRUE(tests::run_client(m_account, m_db,
-                                         "INSERT INTO items VALUES (" + std::to_string(next_id++) + ", 'more')")
-                           .ok);
-           return Check([&page, before] { return rows_of(page) > before; });
-         }},
-        {"StandardView",
-         [&] { return edit_from_list(*workspace, "Data view", "items_v"); },
-         {{"tab", tab}, {"definition", editor}},
-         saves_text(
-             set_editor_text,
-             "SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND "
-             "TABLE_NAME = 'items_v'",
-             [](int serial) { return "SELECT id, name, " + std::to_string(serial) + " AS k FROM items"; },
-             [](int serial) { return std::to_string(serial) + " AS `k`"; }),
-         runs_editor},
-        {"FunctionView",
-         [&] { return edit_from_list(*workspace, "Function and Procedure", "items_f"); },
-         {{"tab", tab}, {"definition", editor}},
-         saves_text(
-             set_editor_text, "SELECT items_f(0)", [](int serial) { return "RETURN a + " + std::to_string(serial); },
-             [](int serial) { return std::to_string(serial) + "\n"; }),
-         runs_editor},
-        {"ProcedureView",
-         [&] { return edit_from_list(*workspace, "Function and Procedure", "items_p"); },
-         {{"tab", tab}, {"definition", editor}},
-         saves_text(
-             set_editor_text, "CALL items_p()", [](int serial) { return "SELECT " + std::to_string(serial) + " AS n"; },
-             [](int serial) { return std::to_string(serial) + "\n"; }),
-         runs_editor},
-        {"TriggerView",
-         [&] {
-           return workspace->build_page(*workspace->get_page_type("TriggerView"), "items_t", "orvandel-object-trigger",
-                                        m_db, m_db, "items_t", "", false, false) != nullptr;
-         },
-         {{"tab", tab},
-          {"body",
-           [&](objects::Worksheet& page) {
-             show_book_page(page, 1);
-             auto* body = dynamic_cast<objects::CodePage*>(page_at(page, 1));
-             return body ? GTK_WIDGET(body->get_editor().editor) : nullptr;
-           }}},
-         saves_text(
-             [&](objects::Worksheet& page, const std::string& text) {
-               if (auto* body = dynamic_cast<objects::CodePage*>(page_at(page, 1))) body->get_editor().set_text(text);
-             },
-             "SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
-             "TRIGGER_NAME = 'items_t'",
-             [](int serial) { return "SET @t = " + std::to_string(serial); },
-             [](int serial) { return "@t = " + std::to_string(serial); }),
-         {}},
-        {"ModelView",
-         [&] {
-           GtkWidget* model = button_with_tooltip(toolbar, "Entity relationship diagram");
-           return model && tests::pointer_click(model);
-         },
-         {{"tab", tab},
-          {"canvas",
-           [](objects::Worksheet& page) {
-             return GTK_WIDGET(dynamic_cast<model::ModelView&>(page).get_diagram().get_canvas().gobj());
-           }}},
-         asks_for_file,
-         {}},
-        {"TableView",
-         [&] { return edit_from_list(*workspace, "Data table", "items"); },
-         {{"tab", tab},
-          {"column cell",
-           [&](objects::Worksheet& page) -> GtkWidget* {
-             // The comment of the column "name", the last text cell of the second row.
-             show_book_page(page, 0);
-             auto* columns = dynamic_cast<objects::ListPage*>(page_at(page, 0));
-             auto rows = columns ? columns->get_rows() : objects::ListPage::MetaList{};
-             if (rows.size() < 2) return nullptr;
-             GtkWidget* last = nullptr;
-             find_widget(GTK_WIDGET(columns->get_view().gobj()), [&](GtkWidget* widget) {
-               auto* cell = dynamic_cast<objects::MetaCell*>(Glib::wrap(widget));
-               if (cell && gtk_widget_get_mapped(widget) && objects::MetaCells::object_of(*cell) == rows[1])
-                 last = widget;
-               return false;
-             });
-             return last;
-           },
-           [&](objects::Worksheet& page, int serial) {
-             const std::string text = "n" + std::to_string(serial);
-             EXPECT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(text));
-             EXPECT_TRUE(iterate_until([&] { return page.get_dirty(); }));
-             return Check([=, this] {
-               return ask("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                          "TABLE_NAME = 'items' AND COLUMN_NAME = 'name'") == text + "\n";
-             });
-           }},
-          {"tab arrow",
-           [&](objects::Worksheet& page) {
-             auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
-             return shown_widget(GTK_WIDGET(book.gobj()), [](GtkWidget* widget) {
-               return std::string_view(gtk_widget_get_css_name(widget)) == "arrow" &&
-                      gtk_widget_get_child_visible(widget) && gtk_widget_get_sensitive(widget);
-             });
-           }},
-          {"SQL Preview",
-           [&](objects::Worksheet& page) {
-             auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
-             show_book_page(page, book.get_n_pages() - 1);
-             auto* preview = dynamic_cast<objects::ObjectEditor&>(page).get_preview();
-             return preview ? GTK_WIDGET(preview->get_editor().editor) : nullptr;
-           }}},
-         saves_text(
-             [&](objects::Worksheet& page, const std::string& text) {
-               if (auto* comment = dynamic_cast<objects::CodePage*>(page_at(page, 6)))
-                 comment->get_editor().set_text(text);
-             },
-             "SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-             "TABLE_NAME = 'items'",
-             [](int serial) { return "c" + std::to_string(serial); },
-             [](int serial) { return "c" + std::to_string(serial) + "\n"; }),
-         {}},
-    };
+    auto cases = running_cases(*workspace);
+    for (auto& more : {code_cases(*workspace), design_cases(*workspace)})
+      cases.insert(cases.end(), more.begin(), more.end());
 
     int serial = 0;
     for (const auto& c : cases) {
@@ -651,7 +687,7 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
       ASSERT_TRUE(c.open());
       auto* page = front_page(*workspace, c.kind);
       ASSERT_NE(page, nullptr);
-      ASSERT_TRUE(ready(*page));
+      ASSERT_TRUE(editor_ready(*page));
       for (const auto& [part_name, part, typed] : c.parts) {
         SCOPED_TRACE(part_name);
         auto saved = c.pending(*page, ++serial);
@@ -672,7 +708,7 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
         ASSERT_TRUE(click_near_start(target));
         ASSERT_TRUE(tests::press_keys("F5"));
         EXPECT_TRUE(iterate_until(ran, std::chrono::seconds(20)));
-        ASSERT_TRUE(ready(*page));
+        ASSERT_TRUE(editor_ready(*page));
       }
       save_png(*window, std::string("page_keys_") + c.kind);
       for (auto* toplevel : Gtk::Window::list_toplevels())

@@ -29,17 +29,9 @@ std::string string_literal(const std::string& text) {
   return quoted + "'";
 }
 
-TEST_F(NumberTextsServer, TheCheckAndTheStoredTextAgreeWithTheServerInStrictMode) {
-  sql("CREATE TABLE n (id INT PRIMARY KEY, i INT, ui INT UNSIGNED, m MEDIUMINT, um MEDIUMINT UNSIGNED, t TINYINT, "
-      "bi BIGINT, ub BIGINT UNSIGNED, y YEAR, d DECIMAL(10,2), du DECIMAL(5,2) UNSIGNED, f FLOAT, f12 FLOAT(12,0), "
-      "f41 FLOAT(4,1), g DOUBLE, b BIT(8)); INSERT INTO n (id) VALUES (1)");
-  auto connection = mysql::MySQLConnection::create();
-  connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
-  std::map<std::string, model::data::ColumnPtr> columns;
-  const auto result = connection->execute_as_model("SELECT * FROM n LIMIT 0");
-  for (const auto& column : result->get_columns()) columns[column->get_name()] = column;
-
-  const std::vector<std::pair<std::string, std::vector<std::string>>> texts = {
+// The texts typed into each column of the table n: forms the server reads, rounds, clips or refuses.
+std::vector<std::pair<std::string, std::vector<std::string>>> number_texts() {
+  return {
       {"i",
        {" 5",
         "5 ",
@@ -136,8 +128,26 @@ TEST_F(NumberTextsServer, TheCheckAndTheStoredTextAgreeWithTheServerInStrictMode
       {"f41", {"999.9", "999.94", "999.95", "999.96", "-999.94", "1000"}},
       {"g", {"1.7976931348623157e308", "1.7976931348623159e308", "1e309", "1e-400", " 1.5 "}},
   };
-  const std::vector<std::string> bits = {"b''",   "B''", "x''", "b'0'", "b'11111111'", "b'100000000'", "0x5",
-                                         "x'05'", "5",   "255", "256",  "0b101",       "b'0000000001'"};
+}
+
+// The texts typed into its BIT(8) column.
+std::vector<std::string> bit_texts() {
+  return {"b''",   "B''", "x''", "b'0'", "b'11111111'", "b'100000000'", "0x5",
+          "x'05'", "5",   "255", "256",  "0b101",       "b'0000000001'"};
+}
+
+TEST_F(NumberTextsServer, TheCheckAndTheStoredTextAgreeWithTheServerInStrictMode) {
+  sql("CREATE TABLE n (id INT PRIMARY KEY, i INT, ui INT UNSIGNED, m MEDIUMINT, um MEDIUMINT UNSIGNED, t TINYINT, "
+      "bi BIGINT, ub BIGINT UNSIGNED, y YEAR, d DECIMAL(10,2), du DECIMAL(5,2) UNSIGNED, f FLOAT, f12 FLOAT(12,0), "
+      "f41 FLOAT(4,1), g DOUBLE, b BIT(8)); INSERT INTO n (id) VALUES (1)");
+  auto connection = mysql::MySQLConnection::create();
+  connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
+  std::map<std::string, model::data::ColumnPtr> columns;
+  const auto result = connection->execute_as_model("SELECT * FROM n LIMIT 0");
+  for (const auto& column : result->get_columns()) columns[column->get_name()] = column;
+
+  const auto texts = number_texts();
+  const auto bits = bit_texts();
 
   // One client run: each case sets its column, then shows it or NULL where the server refused it.
   std::ostringstream script;

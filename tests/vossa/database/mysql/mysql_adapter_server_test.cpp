@@ -178,6 +178,39 @@ void expect_indexes(const MetaTable& table, const std::map<std::string, Expected
   }
 }
 
+// The function, the procedure and the event of the catalogue, each defined by `definer`.
+void expect_routines_and_event(const MetaFunction* function, const MetaProcedure* procedure, const MetaEvent& event,
+                               const std::string& definer) {
+  ASSERT_TRUE(function && procedure);
+  EXPECT_TRUE(function->is_filled());
+  EXPECT_EQ(function->get_return_type(), "int(11)");
+  EXPECT_EQ(function->get_parameters(), (Texts{"IN a int(11)", "IN b int(11)"}));
+  EXPECT_EQ(function->get_body(), "RETURN a + b");
+  EXPECT_EQ(function->get_comment(), "adds, it's simple");
+  EXPECT_EQ(function->get_attribute("DETERMINISTIC"), "true");
+  EXPECT_EQ(function->get_attribute("LANGUAGE"), "SQL");
+  EXPECT_EQ(function->get_attribute("DEFINER"), definer);
+  EXPECT_EQ(function->get_attribute("PARAMETER_LIST"), "a INT, b INT");
+  EXPECT_EQ(function->get_attribute("RETURNS"), "int(11)");
+  EXPECT_EQ(function->get_attribute("BODY"), "RETURN a + b");
+  EXPECT_TRUE(procedure->is_filled());
+  EXPECT_EQ(procedure->get_parameters(), (Texts{"IN x int(11)", "OUT y int(11)", "INOUT z varchar(10)"}));
+  EXPECT_EQ(procedure->get_body(), "SET y = x * 2;\n  SET z = CONCAT(z, '!');");
+  EXPECT_EQ(procedure->get_attribute("BODY"), "BEGIN\n  SET y = x * 2;\n  SET z = CONCAT(z, '!');\nEND");
+  EXPECT_EQ(procedure->get_attribute("PARAMETER_LIST"), "IN x INT, OUT y INT, INOUT z VARCHAR(10)");
+  EXPECT_EQ(procedure->get_attribute("DETERMINISTIC"), "false");
+  EXPECT_EQ(procedure->get_attribute("DATA_ACCESS"), "READS SQL DATA");
+  EXPECT_EQ(procedure->get_attribute("SECURITY"), "DEFINER");
+
+  EXPECT_EQ(event.get_kind(), "RECURRING");
+  EXPECT_EQ(event.get_schedule(), "EVERY 1 DAY STARTS '2030-01-01 00:00:00'");
+  EXPECT_EQ(event.get_state(), "DISABLED");
+  EXPECT_EQ(event.get_completion(), "NOT PRESERVE");
+  EXPECT_EQ(event.get_comment(), "ticks");
+  EXPECT_EQ(event.get_body(), "DELETE FROM `region` WHERE 1 = 0");
+  EXPECT_EQ(event.get_definer(), definer);
+}
+
 TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   load_catalogue();
   auto database_object = MetaDatabase::create_with_name(database());
@@ -305,38 +338,9 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(view.get_attribute("SECURITY"), "DEFINER");
   EXPECT_EQ(view.get_attribute("DEFINER"), current_user());
 
-  // Routines.
   auto function = std::dynamic_pointer_cast<MetaFunction>(find(schema.get_routines(), "f_add"));
   auto procedure = std::dynamic_pointer_cast<MetaProcedure>(find(schema.get_routines(), "p_io"));
-  ASSERT_TRUE(function && procedure);
-  EXPECT_TRUE(function->is_filled());
-  EXPECT_EQ(function->get_return_type(), "int(11)");
-  EXPECT_EQ(function->get_parameters(), (Texts{"IN a int(11)", "IN b int(11)"}));
-  EXPECT_EQ(function->get_body(), "RETURN a + b");
-  EXPECT_EQ(function->get_comment(), "adds, it's simple");
-  EXPECT_EQ(function->get_attribute("DETERMINISTIC"), "true");
-  EXPECT_EQ(function->get_attribute("LANGUAGE"), "SQL");
-  EXPECT_EQ(function->get_attribute("DEFINER"), current_user());
-  EXPECT_EQ(function->get_attribute("PARAMETER_LIST"), "a INT, b INT");
-  EXPECT_EQ(function->get_attribute("RETURNS"), "int(11)");
-  EXPECT_EQ(function->get_attribute("BODY"), "RETURN a + b");
-  EXPECT_TRUE(procedure->is_filled());
-  EXPECT_EQ(procedure->get_parameters(), (Texts{"IN x int(11)", "OUT y int(11)", "INOUT z varchar(10)"}));
-  EXPECT_EQ(procedure->get_body(), "SET y = x * 2;\n  SET z = CONCAT(z, '!');");
-  EXPECT_EQ(procedure->get_attribute("BODY"), "BEGIN\n  SET y = x * 2;\n  SET z = CONCAT(z, '!');\nEND");
-  EXPECT_EQ(procedure->get_attribute("PARAMETER_LIST"), "IN x INT, OUT y INT, INOUT z VARCHAR(10)");
-  EXPECT_EQ(procedure->get_attribute("DETERMINISTIC"), "false");
-  EXPECT_EQ(procedure->get_attribute("DATA_ACCESS"), "READS SQL DATA");
-  EXPECT_EQ(procedure->get_attribute("SECURITY"), "DEFINER");
-
-  const auto& event = *schema.get_events()[0];
-  EXPECT_EQ(event.get_kind(), "RECURRING");
-  EXPECT_EQ(event.get_schedule(), "EVERY 1 DAY STARTS '2030-01-01 00:00:00'");
-  EXPECT_EQ(event.get_state(), "DISABLED");
-  EXPECT_EQ(event.get_completion(), "NOT PRESERVE");
-  EXPECT_EQ(event.get_comment(), "ticks");
-  EXPECT_EQ(event.get_body(), "DELETE FROM `region` WHERE 1 = 0");
-  EXPECT_EQ(event.get_definer(), current_user());
+  expect_routines_and_event(function.get(), procedure.get(), *schema.get_events()[0], current_user());
 }
 
 TEST_F(MySQLAdapterServer, AccountsWithTheirRelationsAndPrivileges) {
