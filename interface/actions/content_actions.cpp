@@ -36,10 +36,9 @@ ContentActions::ContentActions(objects::ContentView* view) : m_view(view) {
   m_default_accels["refresh"] = {"F5"};
   // As the grid's Save button: the pending rows, and the cell being edited.
   add("save", [this] { m_view->save_async({}); });
-  if (!view) return;
   // The page is marked modified while the grid holds edits to send, and only then.
-  follow(view->connect_property_changed("modified", [this] { set_enabled("save", m_view->get_dirty()); }));
-  set_enabled("save", view->get_dirty());
+  follow_modified(view);
+  if (!view) return;
   // Another read asked for during one would only wait behind it on the page's one worker.
   follow(view->signal_reading().connect([this](bool reading) { set_enabled("refresh", !reading); }));
   set_enabled("refresh", !view->get_reading());

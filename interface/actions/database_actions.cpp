@@ -12,6 +12,7 @@ DatabaseActions::DatabaseActions(objects::DatabaseView* view) : m_view(view) {
   m_title = _("Database view");
   m_description = _("Database view actions");
   add("save", [this] { m_view->save_async([](const auto&) {}); });
+  follow_modified(m_view);
 }
 
 }  // namespace orvandel::interface::actions

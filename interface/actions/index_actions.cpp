@@ -27,6 +27,7 @@ IndexActions::IndexActions(objects::IndexView* view) : m_view(view) {
   m_title = _("Index view");
   m_description = _("Index view actions");
   add("save", [this] { m_view->save_async([](const auto&) {}); });
+  follow_modified(m_view);
   auto on_grid = [this](std::function<void(const Glib::RefPtr<Gtk::MultiSelection>&, GListStore*)> action) {
     return [this, action] {
       auto* grid = columns();

@@ -13,6 +13,7 @@ RoleActions::RoleActions(objects::RoleView* view) : m_view(view) {
   m_description = _("Role view actions");
   for (const char* action : {"append", "delete"}) add(action, [this, action] { m_view->activate_on_page(action); });
   add("save", [this] { m_view->save_async([](const auto&) {}); });
+  follow_modified(m_view);
 }
 
 }  // namespace orvandel::interface::actions

@@ -31,6 +31,7 @@ RoutineActions::RoutineActions(objects::RoutineView* view, objects::ExecutableRo
     if (m_executable) m_executable->minify();
   });
   add("save", [this] { m_view->save_async([](const auto&) {}); });
+  follow_modified(m_view);
   add("output", [this] {
     if (m_executable) m_executable->toggle_output();
   });

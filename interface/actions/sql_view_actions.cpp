@@ -24,6 +24,7 @@ SqlViewActions::SqlViewActions(objects::StandardView* view) : m_view(view) {
   add("beautify", [this] { m_view->beautify(); });
   add("minify", [this] { m_view->minify(); });
   add("save", [this] { m_view->save_async([](const auto&) {}); });
+  follow_modified(m_view);
   add("output", [this] { m_view->toggle_output(); });
   if (!view) return;
   // The data preview is a run of the definition: one at a time.

@@ -19,6 +19,7 @@ TableActions::TableActions(TableView* view) : m_view(view) {
   m_title = _("Table designer");
   m_description = _("Table designer actions");
   add("save", [this] { action_table_save(); });
+  follow_modified(m_view);
   add("row_append", [this] {
     on_page([](ITablePage& page,
                TableView& view) { page.row_new_and_append(view.get_database(), view.get_schema(), view.get_object()); },

@@ -12,6 +12,7 @@ TriggerActions::TriggerActions(objects::TriggerView* view) : m_view(view) {
   m_title = _("Trigger view");
   m_description = _("Trigger view actions");
   add("save", [this] { m_view->save_async([](const auto&) {}); });
+  follow_modified(m_view);
 }
 
 }  // namespace orvandel::interface::actions

@@ -107,6 +107,13 @@ protected:
   // Keeps a connection to the page's signals (the page's state the actions follow) until the group
   // is released: the page may outlive its group.
   void follow(sigc::connection connection) { m_followed.push_back(std::move(connection)); }
+  // Keeps the action `name` sensitive while the page is marked modified (it has something to
+  // save), and only then; nothing for the group made without a page.
+  template <class Page> void follow_modified(Page* page, const std::string& name = "save") {
+    if (!page) return;
+    follow(page->connect_property_changed("modified", [this, page, name] { set_enabled(name, page->get_dirty()); }));
+    set_enabled(name, page->get_dirty());
+  }
 
   std::string m_name = "win";
   Glib::ustring m_title;

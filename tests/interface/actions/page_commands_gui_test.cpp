@@ -7,12 +7,16 @@
 
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/features.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/objects/content/content_view.hpp"
+#include "interface/objects/editors/object_editor.hpp"
+#include "interface/objects/pages/code_page.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -27,6 +31,7 @@
 #include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/picker_answers.hpp"
 #include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/foundation/services.hpp"
@@ -132,6 +137,63 @@ TEST_F(PageCommands, TheDataPageSavesOnlyPendingEdits) {
   EXPECT_TRUE(iterate_until([&] { return save->get_enabled(); }));
   ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(page->gobj()), "content.save", nullptr));
   EXPECT_TRUE(iterate_until([&] { return !page->get_dirty() && !save->get_enabled(); }, std::chrono::seconds(20)));
+}
+
+// An editor's Save is there while it holds something the server does not, and only then: typed
+// in, it comes; typed back to what the server holds, or saved, it goes.
+TEST_F(PageCommands, AnEditorsSaveFollowsWhatDiffersFromTheServer) {
+  sql("CREATE TRIGGER parts_t BEFORE INSERT ON parts FOR EACH ROW SET @t = 0");
+  struct Case {
+    const char* kind;
+    const char* object;
+    const char* icon;
+    const char* action;
+    int text_page;  // the book page whose text is typed into
+    const char* typed;
+    const char* on_server;  // what the server answers once the typed text is saved
+  };
+  const Case cases[] = {
+      {"TableView", "parts", "orvandel-object-table", "table.save", 6, "kept",
+       "SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'parts'"},
+      {"TriggerView", "parts_t", "orvandel-object-trigger", "trigger.save", 1, "SET @t = 5",
+       "SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+       "TRIGGER_NAME = 'parts_t'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto* sheet = m_workspace->build_page(*m_workspace->get_page_type(c.kind), c.object, c.icon, database(), database(),
+                                          c.object, "", false, false);
+    auto* editor = dynamic_cast<objects::ObjectEditor*>(sheet);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(iterate_until([&] { return editor->get_ready(); }, std::chrono::seconds(20)));
+    // The table designer's Save runs its command from its handler.
+    GtkWidget* save = tests::find_action_button(GTK_WIDGET(editor->gobj()), c.action);
+    if (!save) save = tests::find_button(GTK_WIDGET(editor->gobj()), "Save");
+    ASSERT_NE(save, nullptr);
+    // As read from the server: nothing to save.
+    EXPECT_TRUE(iterate_until([&] { return !gtk_widget_is_sensitive(save); }));
+
+    auto* page = dynamic_cast<objects::CodePage*>(editor->get_page(c.text_page));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(iterate_until([&] { return editor->get_page_ready(c.text_page); }));
+    editor->get_book().set_current_page(c.text_page);
+    GtkWidget* text = GTK_WIDGET(page->get_editor().editor);
+    ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(text) && gtk_widget_get_width(text) > 0; }));
+    ASSERT_TRUE(tests::focus_window(GTK_WIDGET(m_window->gobj())));
+    ASSERT_TRUE(tests::pointer_click(text));
+    ASSERT_TRUE(tests::press_keys("ctrl+End") && tests::type_text("x"));
+    EXPECT_TRUE(iterate_until([&] { return gtk_widget_is_sensitive(save); }));
+    ASSERT_TRUE(tests::press_keys("BackSpace"));
+    EXPECT_TRUE(iterate_until([&] { return !gtk_widget_is_sensitive(save); }));
+
+    ASSERT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(c.typed));
+    EXPECT_TRUE(iterate_until([&] { return gtk_widget_is_sensitive(save); }));
+    ASSERT_TRUE(tests::pointer_click(save));
+    EXPECT_TRUE(iterate_until([&] { return !editor->get_dirty() && !editor->get_saving(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(gtk_widget_is_sensitive(save));
+    // A second session reads what the server holds.
+    EXPECT_EQ(sql(c.on_server), std::string(c.typed) + "\n");
+  }
 }
 
 GtkWidget* button_with_tooltip(GtkWidget* root, const std::string& tooltip) {

@@ -39,6 +39,16 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label) {
   return nullptr;
 }
 
+GtkWidget* find_action_button(GtkWidget* root, const std::string& action) {
+  if (GTK_IS_BUTTON(root)) {
+    const char* name = gtk_actionable_get_action_name(GTK_ACTIONABLE(root));
+    if (name && action == name) return root;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (GtkWidget* found = find_action_button(child, action)) return found;
+  return nullptr;
+}
+
 GtkWidget* find_menu_item(GtkWidget* root, const std::string& label) {
   if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_visible(root)) {
     gchar* text = nullptr;

@@ -9,6 +9,9 @@ namespace orvandel::tests {
 // The first GtkButton below `root` (depth first) whose label, or a label inside it, reads `label`
 // (mnemonic underscores ignored); null when there is none.
 GtkWidget* find_button(GtkWidget* root, const std::string& label);
+// The first GtkButton below `root` (depth first, `root` included) that runs the action `action`
+// ("index.save"); null when there is none.
+GtkWidget* find_action_button(GtkWidget* root, const std::string& action);
 // The first GtkLabel below `root` (depth first, `root` included) whose shown text, markup parsed,
 // contains `text`; null when there is none. A label whose markup failed to parse shows nothing.
 GtkWidget* find_label(GtkWidget* root, const std::string& text);

@@ -31,17 +31,8 @@ protected:
   // The button under `root` that runs `action` ("index.save"); the table designer's Save runs it
   // from its handler.
   static GtkWidget* save_button(GtkWidget* root, const std::string& action) {
-    GtkWidget* found = button_for(root, action);
+    GtkWidget* found = tests::find_action_button(root, action);
     return found ? found : tests::find_button(root, "Save");
-  }
-  static GtkWidget* button_for(GtkWidget* root, const std::string& action) {
-    if (GTK_IS_BUTTON(root)) {
-      const char* name = gtk_actionable_get_action_name(GTK_ACTIONABLE(root));
-      if (name && action == name) return root;
-    }
-    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
-      if (auto* found = button_for(child, action)) return found;
-    return nullptr;
   }
 
   // Presses the editor's Save button with the pointer; a new object's name prompt is answered with
