@@ -8,6 +8,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "interface/objects/pages/code_page.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/repository/repository_pane.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workbench/connection_view.hpp"
@@ -196,14 +198,6 @@ TEST_F(PageCommands, AnEditorsSaveFollowsWhatDiffersFromTheServer) {
   }
 }
 
-GtkWidget* button_with_tooltip(GtkWidget* root, const std::string& tooltip) {
-  const char* text = gtk_widget_get_tooltip_text(root);
-  if ((GTK_IS_BUTTON(root) || ADW_IS_SPLIT_BUTTON(root)) && text && tooltip == text) return root;
-  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
-    if (GtkWidget* found = button_with_tooltip(child, tooltip)) return found;
-  return nullptr;
-}
-
 // The running application on the test server, a worksheet opened and used as a user does: by the
 // workspace's toolbar, typing, Control+S and F5 on the page.
 class WorksheetToolbar : public tests::GuiTest {
@@ -243,7 +237,7 @@ TEST_F(WorksheetToolbar, SaveExecuteAndStopShowWhatTheWorksheetCanDo) {
     window->set_default_size(1400, 900);
     auto* workspace = window->get_open_workspaces().front();
     ASSERT_TRUE(tests::focus_window(GTK_WIDGET(window->gobj())));
-    GtkWidget* create = button_with_tooltip(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
+    GtkWidget* create = tests::find_tooltip_button(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
     ASSERT_NE(create, nullptr);
     // The split button's own part, not its menu's arrow.
     ASSERT_TRUE(tests::pointer_click(gtk_widget_get_first_child(create)));
@@ -255,12 +249,12 @@ TEST_F(WorksheetToolbar, SaveExecuteAndStopShowWhatTheWorksheetCanDo) {
       return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(page->gobj()));
     }));
     GtkWidget* sheet = GTK_WIDGET(page->gobj());
-    GtkWidget* save_split = button_with_tooltip(sheet, "Save SQL statements to file");
+    GtkWidget* save_split = tests::find_tooltip_button(sheet, "Save SQL statements to file");
     ASSERT_NE(save_split, nullptr);
     // The split button's own part carries Save; its arrow keeps Save As at hand.
     GtkWidget* save = gtk_widget_get_first_child(save_split);
-    GtkWidget* execute = button_with_tooltip(sheet, "Execute selected statements or all statements");
-    GtkWidget* stop = button_with_tooltip(sheet, "Stop the running statements");
+    GtkWidget* execute = tests::find_tooltip_button(sheet, "Execute selected statements or all statements");
+    GtkWidget* stop = tests::find_tooltip_button(sheet, "Stop the running statements");
     ASSERT_TRUE(save && execute && stop);
     auto shows = [&](bool saves, bool executes, bool stops) {
       return iterate_until([&] {
@@ -287,8 +281,16 @@ TEST_F(WorksheetToolbar, SaveExecuteAndStopShowWhatTheWorksheetCanDo) {
     EXPECT_TRUE(page->is_running());
     EXPECT_TRUE(shows(false, false, true));
     save_png(*window, "worksheet_toolbar_running");
+    // F5 again while it runs starts nothing: the statement is sent once.
+    ASSERT_TRUE(tests::press_keys("F5"));
     EXPECT_TRUE(iterate_until([&] { return !page->is_running(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(shows(false, true, false));
+    const std::string messages = page->get_view_message().editor.get_buffer()->get_text().raw();
+    std::size_t sent = 0;
+    for (auto at = messages.find("SQL: SELECT SLEEP(3)"); at != std::string::npos;
+         at = messages.find("SQL: SELECT SLEEP(3)", at + 1))
+      ++sent;
+    EXPECT_EQ(sent, 1u) << messages;
   });
   application->set_app_home(m_install->path());
   EXPECT_EQ(application->run(0, nullptr), 0);

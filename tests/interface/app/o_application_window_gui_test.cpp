@@ -53,6 +53,8 @@
 #include "marnel/setting/server.hpp"
 #include "tests/interface/app/application_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
@@ -323,8 +325,8 @@ TEST_F(Application, AHomeWhoseFoldersCannotBeMadeIsToldOnceInTheWindow) {
   EXPECT_NE(notice.find(".org.gnome.Orvandel"), std::string::npos) << notice;
 }
 
-// The main road: a saved profile opens into its workspace, the Query command opens a worksheet, and
-// F5 runs what was typed there into result tabs and message lines.
+// The main road: a saved profile opens into its workspace, the toolbar's Query button opens a
+// worksheet, and F5 on the display runs what was put there into result tabs and message lines.
 TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
   auto account = tests::test_server_account();
   if (!account) GTEST_SKIP() << tests::no_server_message;
@@ -345,11 +347,19 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     window->get_starter()->open_server(server, false, [&] { opened = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
 
-    ASSERT_TRUE(window->activate_action("workspace.query"));
+    // The Query button of the workspace's toolbar, its own part and not its menu's arrow, pressed:
+    // the new worksheet takes the keyboard.
+    ASSERT_TRUE(tests::focus_window(GTK_WIDGET(window->gobj())));
+    auto* workspace = window->get_open_workspaces().front();
+    GtkWidget* create = tests::find_tooltip_button(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(tests::pointer_click(gtk_widget_get_first_child(create)));
     objects::QueryView* view = nullptr;
     ASSERT_TRUE(tests::iterate_until([&] {
       view = dynamic_cast<objects::QueryView*>(window->get_current_worksheet());
-      return view != nullptr;
+      GtkRoot* root = view ? gtk_widget_get_root(GTK_WIDGET(view->gobj())) : nullptr;
+      GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+      return focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(view->gobj()));
     }));
     auto messages = [&] { return view->get_view_message().editor.get_buffer()->get_text().raw(); };
     auto tab_title = [&](int page) {
@@ -361,8 +371,8 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
       const auto before = messages().size();
       bool done = false;
       auto connection = view->signal_command_executed().connect([&](const std::string&) { done = true; });
-      // The page answers its keys while the focus is inside it, as when the user types in its editor.
-      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(view->gobj()), "F5"));
+      // Pressed on the display: the page answers its keys while the focus is inside it.
+      EXPECT_TRUE(tests::press_keys("F5"));
       EXPECT_TRUE(tests::iterate_until([&] { return done || messages().find("Failed ", before) != std::string::npos; },
                                        std::chrono::seconds(20)));
       connection.disconnect();

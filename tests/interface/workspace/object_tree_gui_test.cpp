@@ -1,4 +1,5 @@
 #include "tests/interface/workspace/workspace_gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::workspace::object_tree_gui_test {
 namespace {
@@ -95,25 +96,11 @@ protected:
     return false;
   }
 
-  // Clicks the item of the open context menu that reads `label`.
+  // Presses the item of the open context menu that reads `label`: the menu runs its action and
+  // closes.
   static bool choose(repository::RepositoryPane& pane, const std::string& label) {
-    GtkWidget* item = nullptr;
-    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
-      if (item) return;
-      if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton" && gtk_widget_get_visible(widget)) {
-        gchar* text = nullptr;
-        g_object_get(widget, "text", &text, nullptr);
-        if (text && label == text) item = widget;
-        g_free(text);
-      }
-      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-        walk(child);
-    };
-    walk(GTK_WIDGET(pane.get_context_menu().gobj()));
-    if (!item) return false;
-    // A click on a menu item: the menu runs the item's action and closes.
-    g_signal_emit_by_name(item, "clicked");
-    return true;
+    GtkWidget* item = tests::find_menu_item(GTK_WIDGET(pane.get_context_menu().gobj()), label);
+    return item && tests::pointer_click(item);
   }
 
   // The heading of the question on screen, once one shows.

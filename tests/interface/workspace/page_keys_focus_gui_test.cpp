@@ -62,13 +62,6 @@ GtkWidget* shown_label(GtkWidget* root, const std::string& text) {
   });
 }
 
-GtkWidget* button_with_tooltip(GtkWidget* root, const std::string& tooltip) {
-  return find_widget(root, [&](GtkWidget* widget) {
-    const char* text = gtk_widget_get_tooltip_text(widget);
-    return (GTK_IS_BUTTON(widget) || ADW_IS_SPLIT_BUTTON(widget)) && text && tooltip == text;
-  });
-}
-
 // The first mapped widget below `root` that `match` accepts.
 GtkWidget* shown_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
   return find_widget(root, [&](GtkWidget* widget) { return gtk_widget_get_mapped(widget) && match(widget); });
@@ -246,7 +239,7 @@ protected:
 
   // Presses the workspace's object-kind button, then the object list's row of `name` and its Edit.
   static bool edit_from_list(Workspace& workspace, const std::string& kind_tooltip, const std::string& name) {
-    GtkWidget* kind = button_with_tooltip(GTK_WIDGET(workspace.get_toolbar().gobj()), kind_tooltip);
+    GtkWidget* kind = tests::find_tooltip_button(GTK_WIDGET(workspace.get_toolbar().gobj()), kind_tooltip);
     if (!kind || !tests::pointer_click(kind)) return false;
     auto* list = dynamic_cast<objects::ExplorerView*>(workspace.get_explorer());
     if (!list) return false;
@@ -423,13 +416,13 @@ TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
     const std::vector<Case> cases = {
         {"ModelView",
          [&] {
-           GtkWidget* model = button_with_tooltip(toolbar, "Entity relationship diagram");
+           GtkWidget* model = tests::find_tooltip_button(toolbar, "Entity relationship diagram");
            return model && tests::pointer_click(model);
          },
          saves, "ctrl+s"},
         {"QueryView",
          [&] {
-           GtkWidget* split = button_with_tooltip(toolbar, "Create query view");
+           GtkWidget* split = tests::find_tooltip_button(toolbar, "Create query view");
            // The split button's own part, not its menu's arrow.
            return split && tests::pointer_click(gtk_widget_get_first_child(split));
          },
@@ -498,7 +491,7 @@ std::vector<KeysCase> PageKeys::running_cases(Workspace& workspace) {
   return {
       {"QueryView",
        [toolbar] {
-         GtkWidget* split = button_with_tooltip(toolbar, "Create query view");
+         GtkWidget* split = tests::find_tooltip_button(toolbar, "Create query view");
          return split && tests::pointer_click(gtk_widget_get_first_child(split));
        },
        {{"tab", tab_of}, {"editor", editor_of}, {"result cell", result_cell}},
@@ -603,7 +596,7 @@ std::vector<KeysCase> PageKeys::design_cases(Workspace& workspace) {
   return {
       {"ModelView",
        [toolbar] {
-         GtkWidget* model = button_with_tooltip(toolbar, "Entity relationship diagram");
+         GtkWidget* model = tests::find_tooltip_button(toolbar, "Entity relationship diagram");
          return model && tests::pointer_click(model);
        },
        {{"tab", tab_of},
@@ -744,12 +737,12 @@ TEST_F(PageKeys, APageThatReceivesTextTakesTheKeyboardWhereItGoes) {
                 : "none");
 
     // The builder's OK: the statement goes into the worksheet, and F5 runs it.
-    GtkWidget* split = button_with_tooltip(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
+    GtkWidget* split = tests::find_tooltip_button(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
     ASSERT_TRUE(split && tests::pointer_click(gtk_widget_get_first_child(split)));
     auto* query = front_page(*workspace, "QueryView");
     ASSERT_NE(query, nullptr);
     dynamic_cast<objects::QueryView&>(*query).set_sql("SELECT 1 AS one");
-    GtkWidget* builder_button = button_with_tooltip(GTK_WIDGET(query->gobj()), "Make SQL with builder");
+    GtkWidget* builder_button = tests::find_tooltip_button(GTK_WIDGET(query->gobj()), "Make SQL with builder");
     ASSERT_TRUE(builder_button && tests::pointer_click(builder_button));
     builder::SqlBuilderDialog* dialog = nullptr;
     ASSERT_TRUE(iterate_until([&] {

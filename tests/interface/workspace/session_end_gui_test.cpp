@@ -3,6 +3,7 @@
 // stores what the transaction wrote and Roll Back undoes it. A second session judges.
 #include <adwaita.h>
 
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -87,6 +88,23 @@ protected:
     if (!button || !tests::laid_out(GTK_WIDGET(dialog)) || !tests::pointer_click(button)) return "";
     return heading;
   }
+  // Presses the close button of the workspace's tab, shown on the selected tab.
+  static bool press_tab_close(workbench::Workbench& window) {
+    GtkWidget* close = nullptr;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+      if (!close && GTK_IS_BUTTON(widget) && gtk_widget_has_css_class(widget, "tab-close-button") &&
+          gtk_widget_get_mapped(widget) && gtk_widget_get_child_visible(widget))
+        close = widget;
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        walk(child);
+    };
+    iterate_until([&] {
+      close = nullptr;
+      walk(GTK_WIDGET(window.gobj()));
+      return close != nullptr;
+    });
+    return close && tests::pointer_click(close);
+  }
   std::string stored() {
     auto result = tests::run_client(m_account, m_db, "SELECT GROUP_CONCAT(id ORDER BY id) FROM items");
     return result.ok ? result.output : result.error;
@@ -102,16 +120,16 @@ TEST_F(SessionEndGui, ClosingAWorkspaceOrTheWindowAsksAboutTheOpenTransaction) {
     auto* window = app.get_workbench();
     window->set_default_size(1200, 800);
 
-    // The tab's close: Cancel keeps the workspace and its transaction, Roll Back undoes it.
+    // The tab's close button: Cancel keeps the workspace and its transaction, Roll Back undoes it.
     auto* workspace = open_writing(*window, 1);
     ASSERT_NE(workspace, nullptr);
-    adw_tab_view_close_page(window->get_tab_view(), workspace->get_tab());
+    ASSERT_TRUE(press_tab_close(*window));
     EXPECT_EQ(answer("cancel", "Cancel"), "Commit the open transaction?");
     tests::settle();
     EXPECT_EQ(window->get_open_workspaces().size(), 1u);
     EXPECT_TRUE(workspace->get_connection()->transaction_status().open);
     EXPECT_EQ(stored(), "NULL\n");
-    adw_tab_view_close_page(window->get_tab_view(), workspace->get_tab());
+    ASSERT_TRUE(press_tab_close(*window));
     EXPECT_EQ(answer("rollback", "Roll Back"), "Commit the open transaction?");
     EXPECT_TRUE(iterate_until([&] { return window->get_open_workspaces().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(stored(), "NULL\n");

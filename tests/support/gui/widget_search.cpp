@@ -49,6 +49,14 @@ GtkWidget* find_action_button(GtkWidget* root, const std::string& action) {
   return nullptr;
 }
 
+GtkWidget* find_tooltip_button(GtkWidget* root, const std::string& tooltip) {
+  const char* text = gtk_widget_get_tooltip_text(root);
+  if ((GTK_IS_BUTTON(root) || ADW_IS_SPLIT_BUTTON(root)) && text && tooltip == text) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (GtkWidget* found = find_tooltip_button(child, tooltip)) return found;
+  return nullptr;
+}
+
 GtkWidget* find_menu_item(GtkWidget* root, const std::string& label) {
   if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_visible(root)) {
     gchar* text = nullptr;

@@ -12,6 +12,9 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label);
 // The first GtkButton below `root` (depth first, `root` included) that runs the action `action`
 // ("index.save"); null when there is none.
 GtkWidget* find_action_button(GtkWidget* root, const std::string& action);
+// The first button or split button below `root` (depth first, `root` included) whose tooltip reads
+// `tooltip`; null when there is none.
+GtkWidget* find_tooltip_button(GtkWidget* root, const std::string& tooltip);
 // The first GtkLabel below `root` (depth first, `root` included) whose shown text, markup parsed,
 // contains `text`; null when there is none. A label whose markup failed to parse shows nothing.
 GtkWidget* find_label(GtkWidget* root, const std::string& text);
