@@ -20,26 +20,13 @@ namespace {
 
 using contracts::database::SqlAction;
 
-class CarriedBytesServer : public tests::ServerTest {
+class CarriedBytesServer : public tests::ConnectionServerTest {
 protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    if (HasFatalFailure()) return;
-    m_connection = mysql::MySQLConnection::create();
-    m_connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
-  }
-  void TearDown() override {
-    if (m_connection) m_connection->close();
-    ServerTest::TearDown();
-  }
   // The rows of t (c, n) as the data page reads them: c's own bytes carried.
   Glib::RefPtr<model::data::TableModel> read() {
     auto rows = m_connection->execute_as_model("SELECT `c`, `n`, " + CarriedBytes::item("c") + " FROM t");
     return CarriedBytes::carry(*rows, {0});
   }
-
-  tests::ServerLog m_log;
-  std::shared_ptr<mysql::MySQLConnection> m_connection;
 };
 
 TEST_F(CarriedBytesServer, EachRowIsFoundByItsOwnBytes) {

@@ -16,6 +16,7 @@
 #include "vossa/contracts/log/ilogger.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
 namespace orvandel::tests {
@@ -78,5 +79,24 @@ inline std::shared_ptr<model::setting::Server> test_profile(const ServerAccount&
   server->set_initial(database);
   return server;
 }
+
+// A test on the server with a connection of its own on the test's database, its lines logged under
+// its own uuid.
+class ConnectionServerTest : public ServerTest {
+protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
+    m_connection->open(test_profile(account(), database(), m_log.uuid()), nullptr);
+  }
+  void TearDown() override {
+    if (m_connection) m_connection->close();
+    ServerTest::TearDown();
+  }
+
+  ServerLog m_log;
+  std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> m_connection;
+};
 
 }  // namespace orvandel::tests

@@ -13,13 +13,11 @@
 namespace orvandel::vossa::supports::database::result_stream_server_test {
 namespace {
 
-class ResultStreamServer : public tests::ServerTest {
+class ResultStreamServer : public tests::ConnectionServerTest {
 protected:
   void SetUp() override {
-    ServerTest::SetUp();
+    ConnectionServerTest::SetUp();
     if (HasFatalFailure()) return;
-    m_connection = mysql::MySQLConnection::create();
-    m_connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
     sql("SET SESSION max_recursive_iterations = 100000; CREATE TABLE n (i INT PRIMARY KEY, t VARCHAR(20) NULL);"
         "INSERT INTO n WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 5000) "
         "SELECT i, IF(i % 100 = 0, NULL, CONCAT('row ', i)) FROM s");
@@ -55,9 +53,6 @@ protected:
         },
         cancellable);
   }
-
-  tests::ServerLog m_log;
-  std::shared_ptr<mysql::MySQLConnection> m_connection;
 };
 
 TEST_F(ResultStreamServer, HandsTheFirstRowsAtOnceAndTheRestWhenAsked) {

@@ -20,13 +20,11 @@ namespace {
 
 using model::meta::MetaTrigger;
 
-class StatementRunServer : public tests::ServerTest {
+class StatementRunServer : public tests::ConnectionServerTest {
 protected:
   void SetUp() override {
-    ServerTest::SetUp();
+    ConnectionServerTest::SetUp();
     if (HasFatalFailure()) return;
-    m_connection = mysql::MySQLConnection::create();
-    m_connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
     sql("CREATE TABLE t (a INT, b VARCHAR(10));"
         "CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.b = 'old';");
     m_connection->execute_no_query("SET SESSION sql_mode = 'STRICT_TRANS_TABLES', time_zone = '+01:00'");
@@ -52,9 +50,6 @@ protected:
     made->set_attribute("SQL_MODE", "ANSI_QUOTES");
     return made;
   }
-
-  tests::ServerLog m_log;
-  std::shared_ptr<mysql::MySQLConnection> m_connection;
 };
 
 TEST_F(StatementRunServer, ARefusedStatementLeavesTheSessionAsItWas) {
