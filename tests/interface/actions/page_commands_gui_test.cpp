@@ -20,13 +20,14 @@
 #include "interface/objects/pages/code_page.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/repository/repository_pane.hpp"
-#include "interface/widgets/color_text_view.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "tests/interface/app/app_server_fixture.hpp"
 #include "tests/interface/app/test_application.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
@@ -200,43 +201,29 @@ TEST_F(PageCommands, AnEditorsSaveFollowsWhatDiffersFromTheServer) {
 
 // The running application on the test server, a worksheet opened and used as a user does: by the
 // workspace's toolbar, typing, Control+S and F5 on the page.
-class WorksheetToolbar : public tests::GuiTest {
+class WorksheetToolbar : public tests::AppServerTest {
 protected:
+  WorksheetToolbar() : AppServerTest("ot_toolbar") {}
   void SetUp() override {
-    GuiTest::SetUp();
-    auto account = tests::test_server_account();
-    ASSERT_TRUE(account) << tests::no_server_message;
-    m_account = *account;
-    ASSERT_TRUE(
-        tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`; CREATE DATABASE `" + m_db + "`").ok);
-    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
+    AppServerTest::SetUp();
+    if (HasFatalFailure()) return;
     m_files = std::make_unique<tests::TempFolder>("orvandel-scripts");
     tests::choose_in_pickers(m_files->file("typed.sql"), m_asked);
   }
   void TearDown() override {
     interface::helpers::FilePicker::set_opener({});
-    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`");
-    GuiTest::TearDown();
+    AppServerTest::TearDown();
   }
 
-  tests::ServerAccount m_account;
-  const std::string m_db = "ot_toolbar_" + std::to_string(getpid());
-  std::unique_ptr<tests::TempFolder> m_install;
   std::unique_ptr<tests::TempFolder> m_files;
   std::vector<interface::helpers::FilePicker::Request> m_asked;
 };
 
 TEST_F(WorksheetToolbar, SaveExecuteAndStopShowWhatTheWorksheetCanDo) {
-  auto application = tests::TestApplication::create([&](tests::TestApplication& app) {
+  int status = run([&](tests::TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = tests::saved_profile("Toolbar", m_account);
-    server->set_initial(m_db);
-    bool opened = false;
-    window->get_starter()->open_server(server, false, [&] { opened = true; });
-    ASSERT_TRUE(iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
-    window->set_default_size(1400, 900);
-    auto* workspace = window->get_open_workspaces().front();
-    ASSERT_TRUE(tests::focus_window(GTK_WIDGET(window->gobj())));
+    auto* workspace = open_workspace(*window, "Toolbar", 1400, 900);
+    ASSERT_NE(workspace, nullptr);
     GtkWidget* create = tests::find_tooltip_button(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
     ASSERT_NE(create, nullptr);
     // The split button's own part, not its menu's arrow.
@@ -292,8 +279,7 @@ TEST_F(WorksheetToolbar, SaveExecuteAndStopShowWhatTheWorksheetCanDo) {
       ++sent;
     EXPECT_EQ(sent, 1u) << messages;
   });
-  application->set_app_home(m_install->path());
-  EXPECT_EQ(application->run(0, nullptr), 0);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

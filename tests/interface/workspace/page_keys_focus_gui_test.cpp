@@ -32,6 +32,7 @@
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/data/table_model.hpp"
+#include "tests/interface/app/app_server_fixture.hpp"
 #include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/keyboard.hpp"
@@ -153,24 +154,20 @@ datagrid::DataGridView* grid_of(objects::Worksheet& page) {
 
 // The workspace of one connection in the running application, its tree settled on a database of
 // tables, views and routines; keys come from the display and go to the window's focus.
-class PageKeys : public tests::GuiTest {
+class PageKeys : public tests::AppServerTest {
 protected:
+  PageKeys() : AppServerTest("ot_keys") {}
+  std::string database_sql() const override {
+    return "CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20));"
+           " INSERT INTO items VALUES (1, 'one');"
+           " CREATE VIEW items_v AS SELECT id, name FROM items;"
+           " CREATE FUNCTION items_f(a INT) RETURNS INT RETURN a + 1;"
+           " CREATE PROCEDURE items_p() SELECT COUNT(*) FROM items;"
+           " CREATE TRIGGER items_t BEFORE INSERT ON items FOR EACH ROW SET @t = 0";
+  }
   void SetUp() override {
-    GuiTest::SetUp();
-    auto account = tests::test_server_account();
-    ASSERT_TRUE(account) << tests::no_server_message;
-    m_account = *account;
-    ASSERT_TRUE(tests::run_client(m_account, "",
-                                  "DROP DATABASE IF EXISTS `" + m_db + "`; CREATE DATABASE `" + m_db + "`; USE `" +
-                                      m_db +
-                                      "`; CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20));"
-                                      " INSERT INTO items VALUES (1, 'one');"
-                                      " CREATE VIEW items_v AS SELECT id, name FROM items;"
-                                      " CREATE FUNCTION items_f(a INT) RETURNS INT RETURN a + 1;"
-                                      " CREATE PROCEDURE items_p() SELECT COUNT(*) FROM items;"
-                                      " CREATE TRIGGER items_t BEFORE INSERT ON items FOR EACH ROW SET @t = 0")
-                    .ok);
-    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
+    AppServerTest::SetUp();
+    if (HasFatalFailure()) return;
     // The save dialog is the model's Save: it is asked for, and answered with Cancel.
     helpers::FilePicker::set_opener(
         [this](const helpers::FilePicker::Request& request, helpers::FilePicker::Callback done) {
@@ -183,14 +180,7 @@ protected:
 
   void TearDown() override {
     helpers::FilePicker::set_opener({});
-    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`");
-    GuiTest::TearDown();
-  }
-
-  int run(std::function<void(tests::TestApplication&)> body) {
-    auto application = tests::TestApplication::create(std::move(body));
-    application->set_app_home(m_install->path());
-    return application->run(0, nullptr);
+    AppServerTest::TearDown();
   }
 
   // The page of `kind` in front, once one is.
@@ -271,21 +261,8 @@ protected:
     return selected() && edit && tests::pointer_click(edit);
   }
 
-  // The workspace of the test's database in the running application, its tree settled and the
-  // window holding the display's keyboard; null when it did not get there.
   Workspace* open_workspace(workbench::Workbench& window) {
-    auto server = tests::saved_profile("Keys", m_account);
-    server->set_initial(m_db);
-    bool opened = false;
-    window.get_starter()->open_server(server, false, [&] { opened = true; });
-    if (!iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20))) return nullptr;
-    window.set_default_size(1400, 900);
-    auto* workspace = window.get_open_workspaces().front();
-    auto& pane = workspace->get_repository_pane();
-    if (!iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
-                       std::chrono::seconds(20)))
-      return nullptr;
-    return tests::focus_window(GTK_WIDGET(window.gobj())) ? workspace : nullptr;
+    return AppServerTest::open_workspace(window, "Keys", 1400, 900);
   }
 
   // Whether the keyboard is inside `page`.
@@ -372,9 +349,6 @@ protected:
     return runs(page);
   }
 
-  tests::ServerAccount m_account;
-  const std::string m_db = "ot_keys_" + std::to_string(getpid());
-  std::unique_ptr<tests::TempFolder> m_install;
   std::vector<helpers::FilePicker::Request> m_asked;
   // The id of the next row another client inserts.
   int m_next_id = 10;

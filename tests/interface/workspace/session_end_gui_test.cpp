@@ -11,6 +11,7 @@
 #include "interface/repository/repository_pane.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "tests/interface/app/app_server_fixture.hpp"
 #include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
@@ -24,42 +25,15 @@ namespace {
 
 using tests::iterate_until;
 
-class SessionEndGui : public tests::GuiTest {
+class SessionEndGui : public tests::AppServerTest {
 protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    auto account = tests::test_server_account();
-    ASSERT_TRUE(account) << tests::no_server_message;
-    m_account = *account;
-    ASSERT_TRUE(tests::run_client(m_account, "",
-                                  "DROP DATABASE IF EXISTS `" + m_db + "`; CREATE DATABASE `" + m_db + "`; USE `" +
-                                      m_db + "`; CREATE TABLE items (id INT PRIMARY KEY) ENGINE=InnoDB")
-                    .ok);
-    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
-  }
-  void TearDown() override {
-    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`");
-    GuiTest::TearDown();
-  }
-
-  int run(std::function<void(tests::TestApplication&)> body) {
-    auto application = tests::TestApplication::create(std::move(body));
-    application->set_app_home(m_install->path());
-    return application->run(0, nullptr);
-  }
+  SessionEndGui() : AppServerTest("ot_ends") {}
+  std::string database_sql() const override { return "CREATE TABLE items (id INT PRIMARY KEY) ENGINE=InnoDB"; }
   // The workspace of the test's database in the running application, its session in a transaction
   // that wrote row `id`; null when it did not get there.
   Workspace* open_writing(workbench::Workbench& window, int id) {
-    auto server = tests::saved_profile("Ends", m_account);
-    server->set_initial(m_db);
-    bool opened = false;
-    window.get_starter()->open_server(server, false, [&] { opened = true; });
-    if (!iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20))) return nullptr;
-    auto* workspace = window.get_open_workspaces().back();
-    auto& pane = workspace->get_repository_pane();
-    if (!iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
-                       std::chrono::seconds(20)))
-      return nullptr;
+    auto* workspace = open_workspace(window, "Ends", 1200, 800);
+    if (!workspace) return nullptr;
     auto connection = workspace->get_connection();
     connection->execute_no_query("START TRANSACTION");
     connection->execute_no_query("INSERT INTO `" + m_db + "`.items VALUES (" + std::to_string(id) + ")");
@@ -109,10 +83,6 @@ protected:
     auto result = tests::run_client(m_account, m_db, "SELECT GROUP_CONCAT(id ORDER BY id) FROM items");
     return result.ok ? result.output : result.error;
   }
-
-  tests::ServerAccount m_account;
-  const std::string m_db = "ot_ends_" + std::to_string(getpid());
-  std::unique_ptr<tests::TempFolder> m_install;
 };
 
 TEST_F(SessionEndGui, ClosingAWorkspaceOrTheWindowAsksAboutTheOpenTransaction) {

@@ -13,6 +13,7 @@
 #include "interface/repository/repository_pane.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "tests/interface/app/app_server_fixture.hpp"
 #include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/keyboard.hpp"
@@ -24,43 +25,16 @@ namespace {
 
 using tests::iterate_until;
 
-class TreePlace : public tests::GuiTest {
+class TreePlace : public tests::AppServerTest {
 protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    auto account = tests::test_server_account();
-    ASSERT_TRUE(account) << tests::no_server_message;
-    m_account = *account;
+  TreePlace() : AppServerTest("ot_place") {}
+  std::string database_sql() const override {
     std::string tables;
     for (int i = 100; i < 220; ++i) tables += "CREATE TABLE t" + std::to_string(i) + " (id INT); ";
-    ASSERT_TRUE(tests::run_client(m_account, "",
-                                  "DROP DATABASE IF EXISTS `" + m_db + "`; CREATE DATABASE `" + m_db + "`; USE `" +
-                                      m_db + "`; " + tables)
-                    .ok);
-    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
-  }
-  void TearDown() override {
-    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_db + "`");
-    GuiTest::TearDown();
-  }
-  int run(std::function<void(tests::TestApplication&)> body) {
-    auto application = tests::TestApplication::create(std::move(body));
-    application->set_app_home(m_install->path());
-    return application->run(0, nullptr);
+    return tables;
   }
   Workspace* open_workspace(workbench::Workbench& window) {
-    auto server = tests::saved_profile("Place", m_account);
-    server->set_initial(m_db);
-    bool opened = false;
-    window.get_starter()->open_server(server, false, [&] { opened = true; });
-    if (!iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20))) return nullptr;
-    window.set_default_size(1200, 700);
-    auto* workspace = window.get_open_workspaces().front();
-    auto& pane = workspace->get_repository_pane();
-    if (!iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
-                       std::chrono::seconds(20)))
-      return nullptr;
-    return tests::focus_window(GTK_WIDGET(window.gobj())) ? workspace : nullptr;
+    return AppServerTest::open_workspace(window, "Place", 1200, 700);
   }
   // The tree's scrolled window.
   static Gtk::ScrolledWindow* scroller_of(Gtk::Widget& root) {
@@ -68,10 +42,6 @@ protected:
       if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget)) return scroller;
     return nullptr;
   }
-
-  tests::ServerAccount m_account;
-  const std::string m_db = "ot_place_" + std::to_string(getpid());
-  std::unique_ptr<tests::TempFolder> m_install;
 };
 
 // Scrolled halfway down its tables, the tree stays there when the database is read again after a
