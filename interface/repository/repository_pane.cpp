@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/columnviewcolumn.h>
@@ -211,6 +212,7 @@ RepositoryPane::~RepositoryPane() {
   m_cancellable->cancel();
   m_filler.disconnect();
   m_place_kept.disconnect();
+  m_place_frame.disconnect();
 }
 
 void RepositoryPane::show_error(const std::string& text) {
@@ -319,7 +321,8 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
 }
 
 void RepositoryPane::tree_items_changed_handler(guint position, guint removed, guint added) {
-  if (added > 1) keep_place();
+  // The last slice of a node's rows may be one row, and a place still waits for it.
+  if (added > 1 || (added && m_place)) keep_place();
   // A "Loading..." row is alone in its node: rows that arrive together hold none, and looking at
   // each of thousands of tables would cost more than showing them.
   if (added != 1) return;
@@ -628,13 +631,29 @@ void RepositoryPane::keep_place() {
   m_place_kept = Glib::signal_idle().connect(
       [this] {
         // A node still read puts its rows in later, and they ask again.
-        if (is_loading() || !m_place) return false;
-        auto kept = m_scroller->get_vadjustment();
-        kept->set_value(std::min(*m_place, kept->get_upper() - kept->get_page_size()));
-        m_place.reset();
+        if (is_loading() || !m_place || m_place_frame.connected()) return false;
+        // The list sets its place from its rows at its next layout: the place is put back after
+        // that, or the list's own would win, cut to its old height.
+        auto clock = m_scroller->get_frame_clock();
+        if (!clock) {
+          put_place_back();
+          return false;
+        }
+        m_place_frame = clock->signal_layout().connect([this] {
+          m_place_frame.disconnect();
+          if (!is_loading()) put_place_back();
+        });
+        clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
         return false;
       },
       Glib::PRIORITY_LOW);
+}
+
+void RepositoryPane::put_place_back() {
+  if (!m_place) return;
+  auto kept = m_scroller->get_vadjustment();
+  kept->set_value(std::min(*m_place, kept->get_upper() - kept->get_page_size()));
+  m_place.reset();
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.

@@ -119,9 +119,12 @@ private:
   void clicked_handler(int n_press, double x, double y);
   void activated_handler(guint position);
   void show_error(const std::string& text);
+  void put_place_back();
 
   Gtk::ScrolledWindow* m_scroller = nullptr;
   sigc::connection m_place_kept;
+  // Puts the place back once the rows are laid out.
+  sigc::connection m_place_frame;
   // The place to put back, while rows replaced under a node are read and laid out.
   std::optional<double> m_place;
   Gtk::ColumnView* m_view = nullptr;

@@ -2,6 +2,8 @@
 // goes to the row that was under the pointer.
 #include <unistd.h>
 
+#include <cmath>
+
 #include <string>
 
 #include <gtkmm/adjustment.h>
@@ -42,6 +44,12 @@ protected:
       if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget)) return scroller;
     return nullptr;
   }
+  // The place comes back once the rows are laid out, a frame or two after they are read, and stays.
+  static void expect_place(const Glib::RefPtr<Gtk::Adjustment>& adjustment, double place, const char* when) {
+    iterate_until([&] { return std::abs(adjustment->get_value() - place) <= 1.0; }, std::chrono::seconds(5));
+    tests::iterate_for(std::chrono::milliseconds(200));
+    EXPECT_NEAR(adjustment->get_value(), place, 1.0) << when;
+  }
 };
 
 // Scrolled halfway down its tables, the tree stays there when the database is read again after a
@@ -64,6 +72,8 @@ TEST_F(TreePlace, TheTreeKeepsItsPlaceWhenADatabaseIsReadAgain) {
     ASSERT_NE(scroller, nullptr);
     auto adjustment = scroller->get_vadjustment();
     ASSERT_TRUE(iterate_until([&] { return adjustment->get_upper() > adjustment->get_page_size() * 3; }));
+    // The user scrolls rows already shown.
+    tests::iterate_for(std::chrono::milliseconds(200));
     adjustment->set_value(adjustment->get_upper() / 2);
     tests::settle();
     const double place = adjustment->get_value();
@@ -76,16 +86,14 @@ TEST_F(TreePlace, TheTreeKeepsItsPlaceWhenADatabaseIsReadAgain) {
           return !pane.is_loading() && again && again->get_expanded() && again->get_child_row(119);
         },
         std::chrono::seconds(20)));
-    tests::settle();
-    EXPECT_NEAR(adjustment->get_value(), place, 1.0) << "after a refresh";
+    expect_place(adjustment, place, "after a refresh");
 
     database->set_expanded(false);
     tests::settle();
     const double closed = adjustment->get_value();
     database->set_expanded(true);
     ASSERT_TRUE(iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
-    tests::settle();
-    EXPECT_NEAR(adjustment->get_value(), closed, 1.0) << "after the database opened again";
+    expect_place(adjustment, closed, "after the database opened again");
   });
   EXPECT_EQ(status, 0);
 }
