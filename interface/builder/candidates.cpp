@@ -78,12 +78,11 @@ Candidates::Candidates(const Glib::RefPtr<Gtk::Builder>& builder)
 
   m_selection = Gtk::MultiSelection::create(Store::create());
   m_view_candidates.set_model(m_selection);
-  auto factory = helpers::tree_row_factory(
-      [this](const Glib::RefPtr<Gtk::TreeListRow>& row, guint position, Gtk::Image& image, Gtk::Inscription& text) {
-        image.set_from_icon_name(row ? EntitySource::icon_name(MetaItem::object_of(row->get_item()).get())
-                                     : "orvandel-object-others");
-        text.set_text(row ? row_text(position) : std::string());
-      });
+  auto factory = helpers::tree_row_factory([this](const Glib::RefPtr<Gtk::TreeListRow>& row, guint position,
+                                                  helpers::TreeRowCell& cell) {
+    cell.set_icon(row ? EntitySource::icon_name(MetaItem::object_of(row->get_item()).get()) : "orvandel-object-others");
+    cell.set_text(row ? row_text(position) : std::string());
+  });
   m_column_value = Gtk::ColumnViewColumn::create(_("Name"), factory);
   m_column_value->set_resizable(true);
   m_column_value->set_expand(true);

@@ -48,11 +48,11 @@ EntityView::EntityView(const Glib::RefPtr<Gtk::Builder>& builder)
   append(helpers::get_widget<Gtk::ScrolledWindow>(builder, "root"));
   m_selection = Gtk::MultiSelection::create(Store::create());
   m_entities.set_model(m_selection);
-  auto factory = helpers::tree_row_factory(
-      [](const Glib::RefPtr<Gtk::TreeListRow>& row, guint, Gtk::Image& image, Gtk::Inscription& text) {
+  auto factory =
+      helpers::tree_row_factory([](const Glib::RefPtr<Gtk::TreeListRow>& row, guint, helpers::TreeRowCell& cell) {
         auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
-        image.set_from_icon_name(object ? EntitySource::icon_name(object.get()) : "content-loading-symbolic");
-        text.set_text(object ? object->get_name() : std::string(_("Loading...")));
+        cell.set_icon(object ? EntitySource::icon_name(object.get()) : "content-loading-symbolic");
+        cell.set_text(object ? object->get_name() : std::string(_("Loading...")));
       });
   auto column = Gtk::ColumnViewColumn::create(_("Name"), factory);
   column->set_resizable(true);

@@ -1,53 +1,69 @@
 #include "interface/helpers/tree_view_helper.hpp"
 
-#include <gtkmm/box.h>
 #include <gtkmm/dragsource.h>
-#include <gtkmm/image.h>
-#include <gtkmm/inscription.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/selectionmodel.h>
-#include <gtkmm/treeexpander.h>
 #include <gtkmm/treelistrow.h>
+
+#include "interface/helpers/signal_guard.hpp"
 
 namespace orvandel::interface::helpers {
 
+void TreeRowCell::set_icon(const char* name) { gtk_image_set_from_icon_name(m_icon, name); }
+
+void TreeRowCell::set_text(const std::string& text) { gtk_inscription_set_text(m_text, text.c_str()); }
+
+namespace {
+
+constexpr const char* row_item_key = "orvandel-row-item";
+
+void mark_cell(GtkWidget* cell, GtkListItem* item) {
+  // The item owns the cell, so it outlives the mark.
+  g_object_set_data(G_OBJECT(cell), row_item_key, item);
+}
+
+// A large node makes a couple of hundred rows at once: they are built and bound through GTK
+// itself, without a C++ wrapper for each of their widgets.
+void setup_tree_row(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
+  GtkWidget* expander = gtk_tree_expander_new();
+  gtk_tree_expander_set_indent_for_icon(GTK_TREE_EXPANDER(expander), FALSE);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+  GtkWidget* image = gtk_image_new();
+  gtk_widget_set_valign(image, GTK_ALIGN_CENTER);
+  GtkWidget* text = gtk_inscription_new(nullptr);
+  gtk_widget_set_hexpand(text, TRUE);
+  gtk_inscription_set_xalign(GTK_INSCRIPTION(text), 0);
+  gtk_box_append(GTK_BOX(box), image);
+  gtk_box_append(GTK_BOX(box), text);
+  gtk_tree_expander_set_child(GTK_TREE_EXPANDER(expander), box);
+  mark_cell(expander, item);
+  gtk_list_item_set_child(item, expander);
+}
+
+void bind_tree_row(GtkSignalListItemFactory*, GtkListItem* item, gpointer data) {
+  GtkWidget* expander = gtk_list_item_get_child(item);
+  if (!GTK_IS_TREE_EXPANDER(expander)) return;
+  gpointer held = gtk_list_item_get_item(item);
+  GtkTreeListRow* row = GTK_IS_TREE_LIST_ROW(held) ? GTK_TREE_LIST_ROW(held) : nullptr;
+  gtk_tree_expander_set_list_row(GTK_TREE_EXPANDER(expander), row);
+  GtkWidget* box = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(expander));
+  TreeRowCell cell(GTK_IMAGE(gtk_widget_get_first_child(box)), GTK_INSCRIPTION(gtk_widget_get_last_child(box)));
+  (*static_cast<TreeRowBind*>(data))(Glib::wrap(row, true), gtk_list_item_get_position(item), cell);
+}
+
+}  // namespace
+
 Glib::RefPtr<Gtk::SignalListItemFactory> tree_row_factory(TreeRowBind bind) {
   auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
-    gtk_tree_expander_set_indent_for_icon(expander->gobj(), FALSE);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_valign(Gtk::Align::CENTER);
-    auto* text = Gtk::make_managed<Gtk::Inscription>();
-    text->set_hexpand(true);
-    text->set_xalign(0);
-    box->append(*image);
-    box->append(*text);
-    expander->set_child(*box);
-    mark_row_cell(*expander, item);
-    item->set_child(*expander);
-  });
-  factory->signal_bind().connect([bind = std::move(bind)](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* expander = dynamic_cast<Gtk::TreeExpander*>(item->get_child());
-    if (!expander) return;
-    auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(item->get_item());
-    expander->set_list_row(row);
-    auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
-    bind(row, item->get_position(), *dynamic_cast<Gtk::Image*>(box->get_first_child()),
-         *dynamic_cast<Gtk::Inscription*>(box->get_last_child()));
-  });
+  SignalGuard::connect<&setup_tree_row>(factory->gobj(), "setup");
+  auto* held = new TreeRowBind(std::move(bind));
+  GClosureNotify forget = [](gpointer data, GClosure*) { delete static_cast<TreeRowBind*>(data); };
+  g_signal_connect_data(factory->gobj(), "bind", G_CALLBACK(SignalGuard::callback<&bind_tree_row>()), held, forget,
+                        GConnectFlags(0));
   return factory;
 }
 
-namespace {
-constexpr const char* row_item_key = "orvandel-row-item";
-}
-
-void mark_row_cell(Gtk::Widget& cell, const Glib::RefPtr<Gtk::ListItem>& item) {
-  // The item owns the cell, so it outlives the mark.
-  g_object_set_data(G_OBJECT(cell.gobj()), row_item_key, item->gobj());
-}
+void mark_row_cell(Gtk::Widget& cell, const Glib::RefPtr<Gtk::ListItem>& item) { mark_cell(cell.gobj(), item->gobj()); }
 
 guint row_at(Gtk::Widget& view, double x, double y) {
   GtkWidget* top = GTK_WIDGET(view.gobj());

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
+#include <gtk/gtk.h>
+
 #include <glibmm/refptr.h>
 #include <gtkmm/signallistitemfactory.h>
 
 namespace Gtk {
-class Image;
-class Inscription;
 class ListItem;
 class SelectionModel;
 class TreeListRow;
@@ -17,10 +17,22 @@ class Widget;
 
 namespace orvandel::interface::helpers {
 
+// The icon and the text of one tree row.
+class TreeRowCell {
+public:
+  TreeRowCell(GtkImage* icon, GtkInscription* text) : m_icon(icon), m_text(text) {}
+  void set_icon(const char* name);
+  void set_icon(const std::string& name) { set_icon(name.c_str()); }
+  void set_text(const std::string& text);
+
+private:
+  GtkImage* m_icon;
+  GtkInscription* m_text;
+};
+
 // Cells of a tree in a column view: an expander with an icon and a text. `bind` fills the icon and
 // the text of a row (null for an item that is no tree row).
-using TreeRowBind = std::function<void(const Glib::RefPtr<Gtk::TreeListRow>& row, guint position, Gtk::Image& icon,
-                                       Gtk::Inscription& text)>;
+using TreeRowBind = std::function<void(const Glib::RefPtr<Gtk::TreeListRow>& row, guint position, TreeRowCell& cell)>;
 Glib::RefPtr<Gtk::SignalListItemFactory> tree_row_factory(TreeRowBind bind);
 
 // A context menu acts on the row under the pointer. A cell widget of a list or column view is

@@ -127,12 +127,12 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   m_scroller->set_child(*m_view);
   set_child(*m_scroller);
 
-  auto factory = helpers::tree_row_factory([](const Glib::RefPtr<Gtk::TreeListRow>& row, guint, Gtk::Image& image,
-                                              Gtk::Inscription& text) {
+  auto factory = helpers::tree_row_factory([](const Glib::RefPtr<Gtk::TreeListRow>& row, guint,
+                                              helpers::TreeRowCell& cell) {
     auto meta = std::dynamic_pointer_cast<MetaItem>(row ? row->get_item() : nullptr);
     if (!meta || meta->is_placeholder()) {
-      image.set_from_icon_name("content-loading-symbolic");
-      text.set_text(_("Loading..."));
+      cell.set_icon("content-loading-symbolic");
+      cell.set_text(_("Loading..."));
       return;
     }
     const auto& object = *meta->get_object();
@@ -141,8 +141,8 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
     if (kind <= 46) icon = app::AppIcons::for_kind(kind);
     if (auto* column = dynamic_cast<const model::meta::MetaColumn*>(&object); column && column->get_is_primary_key())
       icon = app::AppIcons::for_kind(static_cast<int>(DbObject::PRIMARY));
-    image.set_from_icon_name(icon);
-    text.set_text(object.get_name());
+    cell.set_icon(icon);
+    cell.set_text(object.get_name());
   });
 
   auto column = Gtk::ColumnViewColumn::create(_("Database objects"), factory);
