@@ -650,9 +650,11 @@ void RepositoryPane::keep_place() {
 }
 
 void RepositoryPane::put_place_back() {
-  if (!m_place) return;
-  auto kept = m_scroller->get_vadjustment();
-  kept->set_value(std::min(*m_place, kept->get_upper() - kept->get_page_size()));
+  // A pane already taken down from its window has no place to show.
+  if (m_place && get_realized()) {
+    auto kept = m_scroller->get_vadjustment();
+    kept->set_value(std::min(*m_place, kept->get_upper() - kept->get_page_size()));
+  }
   m_place.reset();
 }
 
