@@ -378,10 +378,9 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
       connection.disconnect();
     };
 
-    // Typed as a user types: into the editor's buffer at the cursor.
+    // Typed on the display into the editor the new worksheet gave the keyboard.
     auto* buffer = GTK_TEXT_BUFFER(view->get_view_editor().buffer);
-    const std::string typed = "SELECT * FROM " + t + " ORDER BY id;\nSELECT COUNT(*) AS n FROM " + t + ";\n";
-    gtk_text_buffer_insert_at_cursor(buffer, typed.c_str(), -1);
+    ASSERT_TRUE(tests::type_text("SELECT * FROM " + t + " ORDER BY id; SELECT COUNT(*) AS n FROM " + t + ";", 20));
     press_f5();
     auto& book = view->get_book_results();
     ASSERT_EQ(book.get_n_pages(), 3) << messages();
