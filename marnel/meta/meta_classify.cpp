@@ -23,6 +23,7 @@ std::shared_ptr<MetaClassify> MetaClassify::create_with_array(DbObject kind, con
   auto node = make_named<MetaClassify>(database, schema, title);
   node->m_kind = kind;
   bool any = kind == DbObject::CLASSIFIER || kind == DbObject::UNKNOWN;
+  node->m_children.reserve(members.size());
   for (const auto& member : members)
     if (member && (any || member->character() == kind)) node->m_children.push_back(member);
   return node;

@@ -1,5 +1,8 @@
 #include "marnel/meta/meta_object.hpp"
 
+#include <array>
+#include <cstdint>
+
 #include "marnel/meta/meta_support.hpp"
 
 namespace orvandel::model::meta {
@@ -21,6 +24,28 @@ const ClassInfo& MetaObject::class_info() {
 }
 
 MetaObject::~MetaObject() = default;
+
+MetaObject::Comparison& MetaObject::comparison() {
+  if (!m_comparison) m_comparison = std::make_unique<Comparison>();
+  return *m_comparison;
+}
+
+const DiffMap& MetaObject::diff() const {
+  static const DiffMap none;
+  return m_comparison ? m_comparison->diff : none;
+}
+
+const SliceMap& MetaObject::slice() const {
+  static const SliceMap none;
+  return m_comparison ? m_comparison->slice : none;
+}
+
+std::mutex& MetaObject::data_lock() const {
+  // A mutex in every object made each of 20,000 listed tables a tenth larger. A section under one
+  // is a lookup in a small map and takes no other lock.
+  static std::array<std::mutex, 64> locks;
+  return locks[(reinterpret_cast<std::uintptr_t>(this) / alignof(std::max_align_t)) % locks.size()];
+}
 
 std::optional<std::string> MetaObject::get_attribute(const std::string& key) const {
   auto found = m_attributes.find(key);
@@ -97,19 +122,19 @@ std::shared_ptr<MetaObject> MetaObject::clone() const {
     list.assign(*copy, children);
   }
   {
-    std::lock_guard lock(m_data_lock);
+    std::lock_guard lock(data_lock());
     copy->m_data = m_data;
   }
   return copy;
 }
 
 void MetaObject::set_data(const std::string& key, std::int64_t value) {
-  std::lock_guard lock(m_data_lock);
+  std::lock_guard lock(data_lock());
   m_data[key] = value;
 }
 
 std::int64_t MetaObject::get_data(const std::string& key) const {
-  std::lock_guard lock(m_data_lock);
+  std::lock_guard lock(data_lock());
   auto found = m_data.find(key);
   if (found == m_data.end()) return 0;
   if (auto* value = std::get_if<std::int64_t>(&found->second)) return *value;
@@ -117,12 +142,12 @@ std::int64_t MetaObject::get_data(const std::string& key) const {
 }
 
 void MetaObject::set_data_text(const std::string& key, const std::string& text) {
-  std::lock_guard lock(m_data_lock);
+  std::lock_guard lock(data_lock());
   m_data[key] = text;
 }
 
 std::optional<std::string> MetaObject::get_data_text(const std::string& key) const {
-  std::lock_guard lock(m_data_lock);
+  std::lock_guard lock(data_lock());
   auto found = m_data.find(key);
   if (found == m_data.end()) return std::nullopt;
   if (auto* text = std::get_if<std::string>(&found->second)) return *text;
@@ -130,12 +155,12 @@ std::optional<std::string> MetaObject::get_data_text(const std::string& key) con
 }
 
 bool MetaObject::has_data(const std::string& key) const {
-  std::lock_guard lock(m_data_lock);
+  std::lock_guard lock(data_lock());
   return m_data.count(key) > 0;
 }
 
 void MetaObject::remove_data(const std::string& key) {
-  std::lock_guard lock(m_data_lock);
+  std::lock_guard lock(data_lock());
   m_data.erase(key);
 }
 

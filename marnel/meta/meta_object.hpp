@@ -12,6 +12,7 @@
 
 #include "marnel/core/object.hpp"
 #include "marnel/meta/db_object.hpp"
+#include "marnel/meta/meta_batch.hpp"
 
 namespace orvandel::model::meta {
 
@@ -96,11 +97,11 @@ public:
 
   // The difference map of the last comparison that this object took part in as the edited side: one
   // live map, which a script builder may edit and read back within one build.
-  DiffMap& diff() { return m_diff; }
-  const DiffMap& diff() const { return m_diff; }
+  DiffMap& diff() { return comparison().diff; }
+  const DiffMap& diff() const;
   // The loaded copy's values under the same keys, as texts.
-  SliceMap& slice() { return m_slice; }
-  const SliceMap& slice() const { return m_slice; }
+  SliceMap& slice() { return comparison().slice; }
+  const SliceMap& slice() const;
 
   // Object data: named integers and texts that are not part of the object's state. Safe from any
   // thread: a worker that fills an object marks it while the main loop marks the user's choices.
@@ -120,9 +121,9 @@ protected:
   MetaObject() = default;
 
   template <class T>
-  static std::shared_ptr<T> make_named(const std::string& database, const std::string& schema,
-                                       const std::string& name) {
-    auto object = std::make_shared<T>();
+  static std::shared_ptr<T> make_named(const std::string& database, const std::string& schema, const std::string& name,
+                                       const MetaBatch* batch = nullptr) {
+    auto object = batch ? batch->make<T>() : std::make_shared<T>();
     object->m_database = database;
     object->m_schema = schema;
     object->m_name = name;
@@ -130,10 +131,18 @@ protected:
   }
 
 private:
+  // What a comparison leaves, made when one first writes it: of the tens of thousands of objects a
+  // large database lists, few are ever compared.
+  struct Comparison {
+    DiffMap diff;
+    SliceMap slice;
+  };
+  Comparison& comparison();
+  // Guards m_data; objects share a few of these.
+  std::mutex& data_lock() const;
+
   AttributeMap m_attributes;
-  DiffMap m_diff;
-  SliceMap m_slice;
-  mutable std::mutex m_data_lock;
+  std::unique_ptr<Comparison> m_comparison;
   std::map<std::string, std::variant<std::int64_t, std::string>> m_data;
 };
 

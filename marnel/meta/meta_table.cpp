@@ -26,8 +26,8 @@ const ClassInfo& MetaTable::class_info() {
 std::shared_ptr<MetaTable> MetaTable::create() { return std::make_shared<MetaTable>(); }
 
 std::shared_ptr<MetaTable> MetaTable::create_with_names(const std::string& database, const std::string& schema,
-                                                        const std::string& name) {
-  return make_named<MetaTable>(database, schema, name);
+                                                        const std::string& name, const MetaBatch* batch) {
+  return make_named<MetaTable>(database, schema, name, batch);
 }
 
 std::shared_ptr<MetaColumn> MetaTable::new_column(const std::string& name, int data_type) {

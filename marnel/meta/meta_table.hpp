@@ -21,8 +21,9 @@ class MetaTable : public MetaObject {
   ORVANDEL_OBJECT_CLASS
 public:
   static std::shared_ptr<MetaTable> create();
+  // With a batch, the object is made in its block (a listing of many).
   static std::shared_ptr<MetaTable> create_with_names(const std::string& database, const std::string& schema,
-                                                      const std::string& name);
+                                                      const std::string& name, const MetaBatch* batch = nullptr);
 
   DbObject character() const override { return DbObject::TABLE; }
 

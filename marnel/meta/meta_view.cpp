@@ -21,8 +21,8 @@ const ClassInfo& MetaView::class_info() {
 std::shared_ptr<MetaView> MetaView::create() { return std::make_shared<MetaView>(); }
 
 std::shared_ptr<MetaView> MetaView::create_with_names(const std::string& database, const std::string& schema,
-                                                      const std::string& name) {
-  return make_named<MetaView>(database, schema, name);
+                                                      const std::string& name, const MetaBatch* batch) {
+  return make_named<MetaView>(database, schema, name, batch);
 }
 
 std::vector<std::shared_ptr<MetaView>> MetaView::in_dependency_order(

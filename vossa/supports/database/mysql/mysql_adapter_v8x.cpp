@@ -242,11 +242,14 @@ void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detai
     // A database dropped since, or one the account may not see, lists nothing.
     if (error.code() != NO_SUCH_DATABASE && error.code() != DATABASE_DENIED) throw;
   }
+  const auto batch = MetaBatch::for_objects<MetaTable, MetaView>(names.size());
   for (std::size_t at : catalogue_order(names)) {
     if (views[at])
-      schema.get_views().push_back(MetaView::create_with_names(schema.get_database(), schema.get_name(), names[at]));
+      schema.get_views().push_back(
+          MetaView::create_with_names(schema.get_database(), schema.get_name(), names[at], &batch));
     else
-      schema.get_tables().push_back(MetaTable::create_with_names(schema.get_database(), schema.get_name(), names[at]));
+      schema.get_tables().push_back(
+          MetaTable::create_with_names(schema.get_database(), schema.get_name(), names[at], &batch));
   }
   if (detailed) {
     // The server's own routines are defined by its system accounts; a user's account name may well
