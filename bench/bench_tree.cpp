@@ -16,6 +16,7 @@
 #include <adwaita.h>
 #include <gtk/gtk.h>
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/init.h>
 #include <glibmm/main.h>
 #include <gtkmm/treelistrow.h>
@@ -84,7 +85,7 @@ void prepare(const BenchAccount& server, const Size& size) {
 }
 
 // Seconds until the "Tables" node of the profile's database shows every table, and the longest
-// gap between two ticks of a 5 ms timer meanwhile.
+// gap between two ticks of a 5 ms timer until the window has drawn it.
 double run_ours(const BenchAccount& server, const Size& size, double& stall) {
   auto connection = orvandel::bench::open_connection(server, size.database, "bench-tree");
   connection->get_server()->set_provider("MySQL");
@@ -127,7 +128,12 @@ double run_ours(const BenchAccount& server, const Size& size, double& stall) {
     g_main_context_iteration(nullptr, TRUE);
   }
   const double elapsed = orvandel::bench::now_seconds() - start;
-  // The work that completed the node held the loop until now: the next tick measures that too.
+  // The stall goes on being measured until the window has drawn the complete node: the frame that
+  // lays out the rows made last may be the longest, and the next tick measures the work before it.
+  bool painted = false;
+  auto paint = window.get_frame_clock()->signal_paint().connect([&] { painted = true; });
+  while (!painted) g_main_context_iteration(nullptr, TRUE);
+  paint.disconnect();
   const double completed = orvandel::bench::now_seconds();
   while (last_tick < completed) g_main_context_iteration(nullptr, TRUE);
   ticker.disconnect();

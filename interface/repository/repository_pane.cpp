@@ -66,6 +66,11 @@ namespace {
 constexpr gint64 SLICE_MICROSECONDS = 10000;
 constexpr std::size_t SMALLEST_SLICE = 20;
 constexpr std::size_t LARGEST_SLICE = 50000;
+// Once the window has shown a node's first rows the rest goes in ahead of drawing: a frame between
+// two slices lays out and paints rows mostly out of sight. A frame still comes in at least this often.
+constexpr gint64 BURST_MICROSECONDS = 30000;
+constexpr int AHEAD_OF_DRAWING = GDK_PRIORITY_REDRAW - 5;
+constexpr unsigned FRAME_WAIT_MILLISECONDS = 100;
 
 bool is_classifier(const MetaObject& object) { return object.is_a<MetaClassify>(); }
 
@@ -204,6 +209,8 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
 void RepositoryPane::close() {
   m_cancellable->cancel();
   m_filler.disconnect();
+  m_filler_frame.disconnect();
+  m_filler_wait.disconnect();
   m_fillings.clear();
   m_pending_expand.reset();
 }
@@ -211,6 +218,8 @@ void RepositoryPane::close() {
 RepositoryPane::~RepositoryPane() {
   m_cancellable->cancel();
   m_filler.disconnect();
+  m_filler_frame.disconnect();
+  m_filler_wait.disconnect();
   m_place_kept.disconnect();
   m_place_frame.disconnect();
 }
@@ -419,14 +428,37 @@ Glib::RefPtr<MemberList> RepositoryPane::fill_in_slices(const std::vector<MetaPt
   if (list->shown() == list->size()) return list;
   m_fillings.push_back({helpers::WeakObject<MemberList>(list)});
   m_slice_size = SMALLEST_SLICE;
-  // Below drawing, so that the window shows each slice before the next goes in.
-  if (!m_filler.connected())
-    m_filler =
-        Glib::signal_idle().connect(sigc::mem_fun(*this, &RepositoryPane::fill_next_slice), G_PRIORITY_DEFAULT_IDLE);
+  // The first slice is shown by a frame before the rest goes in.
+  if (!m_filler.connected() && !m_filler_frame.connected()) fill_after_frame();
   return list;
 }
 
+void RepositoryPane::fill_after_frame() {
+  m_burst_start = 0;
+  auto go_on = [this](int priority) {
+    m_filler_frame.disconnect();
+    m_filler_wait.disconnect();
+    m_filler = Glib::signal_idle().connect(sigc::mem_fun(*this, &RepositoryPane::fill_next_slice), priority);
+  };
+  auto clock = m_view->get_frame_clock();
+  if (!clock) {
+    go_on(G_PRIORITY_DEFAULT_IDLE);
+    return;
+  }
+  // Connected in the frame's layout, the filler runs once the frame is painted.
+  m_filler_frame = clock->signal_layout().connect([go_on] { go_on(AHEAD_OF_DRAWING); });
+  // A window that is not drawn has no frames.
+  m_filler_wait = Glib::signal_timeout().connect(
+      [go_on] {
+        go_on(G_PRIORITY_DEFAULT_IDLE);
+        return false;
+      },
+      FRAME_WAIT_MILLISECONDS);
+  clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+}
+
 bool RepositoryPane::fill_next_slice() {
+  if (!m_burst_start) m_burst_start = g_get_monotonic_time();
   while (!m_fillings.empty()) {
     auto list = m_fillings.front().list.get();
     if (!list || list->shown() == list->size()) {
@@ -439,8 +471,12 @@ bool RepositoryPane::fill_next_slice() {
     const gint64 took = std::max<gint64>(g_get_monotonic_time() - start, 1);
     m_slice_size = std::clamp<std::size_t>(m_slice_size * SLICE_MICROSECONDS / took, SMALLEST_SLICE, LARGEST_SLICE);
     if (list->shown() == list->size()) m_fillings.pop_front();
-    return !m_fillings.empty();
+    if (m_fillings.empty()) break;
+    if (g_get_monotonic_time() - m_burst_start < BURST_MICROSECONDS) return true;
+    fill_after_frame();
+    return false;
   }
+  m_burst_start = 0;
   return false;
 }
 

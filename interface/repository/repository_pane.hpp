@@ -156,6 +156,13 @@ private:
   };
   std::deque<Filling> m_fillings;
   sigc::connection m_filler;
+  // Wait for the frame that lets the filler go on, or for so long.
+  sigc::connection m_filler_frame;
+  sigc::connection m_filler_wait;
+  // When the slices going in ahead of drawing began; 0 while the filler waits behind a frame.
+  gint64 m_burst_start = 0;
+  // Goes on filling after the next frame.
+  void fill_after_frame();
   // Members a slice holds, adjusted to what the last one took.
   std::size_t m_slice_size = 1;
   std::string m_start_database;

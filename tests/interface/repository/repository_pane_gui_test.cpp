@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
@@ -104,6 +105,8 @@ TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSli
         return true;
       },
       1);
+  int paints = 0;
+  auto painted = m_window->get_frame_clock()->signal_paint().connect([&] { ++paints; });
   m_pane->initialize_async(*m_workspace, m_connection, {});
   ASSERT_TRUE(tests::iterate_until([&] {
     auto database = m_pane->tree_list_locate(nullptr, m_db.database(), false);
@@ -118,9 +121,15 @@ TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSli
   EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "t000");
   EXPECT_TRUE(m_pane->is_loading());
   const int at_open = ticks;
-  ASSERT_TRUE(tests::iterate_until([&] { return !m_pane->is_loading(); }));
+  int paints_while_filling = -1;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    if (m_pane->is_loading()) paints_while_filling = paints;
+    return !m_pane->is_loading();
+  }));
   ticker.disconnect();
+  painted.disconnect();
   EXPECT_GT(ticks, at_open + 1) << "the main loop waited for the node to fill";
+  EXPECT_GT(paints_while_filling, 0) << "the window did not show the first members before the rest went in";
   EXPECT_EQ(child_names(tables), all);
 
   // Closed and opened again with presses on its arrow, it fills again.
@@ -144,6 +153,20 @@ TEST_F(RepositoryPaneGui, ALargeNodeOpensWithItsFirstMembersAndTakesTheRestInSli
   EXPECT_FALSE(tables->get_child_row(TABLES - 1));
   EXPECT_TRUE(m_pane->tree_list_locate(tables, table_name(TABLES - 1), false));
   EXPECT_EQ(child_names(tables), all);
+}
+
+// A window that is not drawn has no frames to wait for: its node fills all the same.
+TEST_F(RepositoryPaneGui, ANodeFillsInAWindowNotShown) {
+  ASSERT_TRUE(tests::iterate_until([&] { return m_window->get_mapped(); }));
+  m_window->set_visible(false);
+  m_pane->initialize_async(*m_workspace, m_connection, {});
+  Row tables;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    auto database = m_pane->tree_list_locate(nullptr, m_db.database(), false);
+    tables = database ? m_pane->tree_list_locate(database, "Tables", false) : nullptr;
+    return tables && tables->get_child_row(0) && !m_pane->is_loading();
+  }));
+  EXPECT_EQ(child_names(tables).size(), std::size_t(TABLES));
 }
 
 // A press on the column's title sorts by name with each node's members kept under it, also those
