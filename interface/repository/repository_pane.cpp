@@ -477,6 +477,9 @@ bool RepositoryPane::fill_next_slice() {
     return false;
   }
   m_burst_start = 0;
+  // A place that waited while nodes filled goes back now: the last of them may have been a list no
+  // view showed, whose slices asked for nothing.
+  if (m_place) keep_place();
   return false;
 }
 
