@@ -58,8 +58,9 @@ public:
   using Runner = std::function<void(Batch batch, bool stop_on_error, std::function<void(std::vector<Outcome>)> done)>;
   // Tells `done`, on the main loop, whether the target takes the rows in LOAD DATA statements.
   using Prepare = std::function<void(const ImportStatements& statements, std::function<void(bool load)> done)>;
-  // Rows read ahead into one batch, at most.
-  static constexpr std::size_t BATCH_ROWS = 20000;
+  // Rows read ahead into one batch, at most. Each batch pays a transaction of its own and a turn of
+  // the main loop between the server's answer and the next send: most rows fill the bytes first.
+  static constexpr std::size_t BATCH_ROWS = 100000;
   static constexpr std::size_t BATCH_BYTES = 8 << 20;
   // The log line of a failed row, from its number (the first data row is 1) and the error message.
   using FailureLine = std::function<std::string(std::uint64_t row, const std::string& message)>;
