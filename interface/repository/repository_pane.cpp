@@ -440,13 +440,11 @@ void RepositoryPane::fill_after_frame() {
     m_filler_wait.disconnect();
     m_filler = Glib::signal_idle().connect(sigc::mem_fun(*this, &RepositoryPane::fill_next_slice), priority);
   };
-  auto clock = m_view->get_frame_clock();
-  if (!clock) {
+  // Connected in the frame's layout, the filler runs once the frame is painted.
+  if (!after_next_layout(m_filler_frame, [go_on] { go_on(AHEAD_OF_DRAWING); })) {
     go_on(G_PRIORITY_DEFAULT_IDLE);
     return;
   }
-  // Connected in the frame's layout, the filler runs once the frame is painted.
-  m_filler_frame = clock->signal_layout().connect([go_on] { go_on(AHEAD_OF_DRAWING); });
   // A window that is not drawn has no frames.
   m_filler_wait = Glib::signal_timeout().connect(
       [go_on] {
@@ -454,7 +452,17 @@ void RepositoryPane::fill_after_frame() {
         return false;
       },
       FRAME_WAIT_MILLISECONDS);
+}
+
+bool RepositoryPane::after_next_layout(sigc::connection& waiting, std::function<void()> then) {
+  auto clock = m_view->get_frame_clock();
+  if (!clock) return false;
+  waiting = clock->signal_layout().connect([&waiting, then = std::move(then)] {
+    waiting.disconnect();
+    then();
+  });
   clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+  return true;
 }
 
 bool RepositoryPane::fill_next_slice() {
@@ -673,16 +681,10 @@ void RepositoryPane::keep_place() {
         if (is_loading() || !m_place || m_place_frame.connected()) return false;
         // The list sets its place from its rows at its next layout: the place is put back after
         // that, or the list's own would win, cut to its old height.
-        auto clock = m_scroller->get_frame_clock();
-        if (!clock) {
+        if (!after_next_layout(m_place_frame, [this] {
+              if (!is_loading()) put_place_back();
+            }))
           put_place_back();
-          return false;
-        }
-        m_place_frame = clock->signal_layout().connect([this] {
-          m_place_frame.disconnect();
-          if (!is_loading()) put_place_back();
-        });
-        clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
         return false;
       },
       Glib::PRIORITY_LOW);

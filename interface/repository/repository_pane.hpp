@@ -120,6 +120,9 @@ private:
   void activated_handler(guint position);
   void show_error(const std::string& text);
   void put_place_back();
+  // Runs `then` after the next frame's layout (the window's own comes first), connected through
+  // `waiting`; false when the pane has no frames.
+  bool after_next_layout(sigc::connection& waiting, std::function<void()> then);
 
   Gtk::ScrolledWindow* m_scroller = nullptr;
   sigc::connection m_place_kept;

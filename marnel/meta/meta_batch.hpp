@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -22,7 +21,6 @@ public:
     return MetaBatch(count * (std::max({sizeof(Largest)...}) + CONTROL_BYTES));
   }
   explicit MetaBatch(std::size_t bytes);
-  MetaBatch(MetaBatch&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
   MetaBatch(const MetaBatch&) = delete;
   MetaBatch& operator=(const MetaBatch&) = delete;
   MetaBatch& operator=(MetaBatch&&) = delete;
